@@ -1,0 +1,90 @@
+// The PC as the two programs see it: the text screen, the keyboard, millisecond waits, the
+// display's retrace and the VGA palette, each operation under its own name. A Console runs on
+// any Machine; it presents a frame whenever the PC would show one (a retrace wait, a delay, a
+// blocking key read) and reads keys while it waits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "toolkit/keyboard.h"
+#include "toolkit/machine.h"
+#include "toolkit/palette.h"
+#include "toolkit/screen.h"
+
+namespace velmora {
+
+using KeyCode = std::uint8_t;
+
+class Console {
+ public:
+  Console(Machine& machine, CursorValues cursorValues);
+
+  // Screen (the write operations first check for a pending Ctrl-Break).
+  void ClearScreen() { screen_.ClearScreen(); }
+  void ClearToEndOfLine() { screen_.ClearToEndOfLine(); }
+  void MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
+  int CursorRow() const { return screen_.CursorRow(); }
+  void SetTextColor(int colour) { screen_.SetTextColor(colour); }
+  void SetTextBackground(int colour) { screen_.SetTextBackground(colour); }
+  void WriteChar(std::uint8_t character);
+  void WriteText(std::string_view text);
+  void WriteNumber(std::int32_t value);
+
+  // Keyboard.
+  KeyCode GetKeyCode();
+  bool KeyWaiting();
+  void DisableBreakKey() { breakCheck_ = false; }
+  // Runs when Ctrl-Break ends the program, before it ends: the program stops its song here.
+  void SetBreakHook(std::function<void()> hook) { breakHook_ = std::move(hook); }
+
+  // Timing.
+  void DelayMs(std::uint16_t milliseconds);
+  void WaitVerticalRetrace();  // the start of the next 1/70 s display frame
+  void WaitRetraceEnd();       // the end of the next retrace; paced like WaitVerticalRetrace
+
+  // Palette and cursor shape.
+  void ReadDacEntry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green,
+                    std::uint8_t& blue) const;
+  void WriteDacEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  void SavePalette();
+  void FadeToBlack();
+  void FadeToPalette();
+  void BlackOutPalette();
+  void SetTextMode();
+  void HideCursor() { cursorShape_ = cursorValues_.hidden; }
+  void RestoreCursor() { cursorShape_ = cursorValues_.visible; }
+
+  // Shows the current state now (the end of the program, for one).
+  void Present();
+
+  // Direct access, as the picture copies and the tests need it.
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  const Dac& dac() const { return dac_; }
+  const Dac& savedPalette() const { return savedPalette_; }
+  CursorShape cursorShape() const { return cursorShape_; }
+  KeyQueue& keys() { return keys_; }
+  Machine& machine() { return machine_; }
+
+  static constexpr int kFramesPerSecond = 70;
+
+ private:
+  void CheckBreak();
+  [[noreturn]] void EndOnBreak();
+  Micros NextFrameStart() const;
+
+  Machine& machine_;
+  CursorValues cursorValues_;
+  Screen screen_;
+  Dac dac_;
+  Dac savedPalette_;
+  CursorShape cursorShape_ = kStandardCursor;
+  KeyQueue keys_;
+  int pendingScan_ = -1;  // the scan code of an extended key whose 0 was handed out
+  bool breakCheck_ = true;
+  std::function<void()> breakHook_;
+};
+
+}  // namespace velmora

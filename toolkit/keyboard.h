@@ -1,0 +1,58 @@
+// The keyboard buffer: keystrokes as (character, scan code) pairs, first in first out, filled
+// by the display backend as keys arrive, also while the program waits or fades.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace velmora {
+
+struct KeyStroke {
+  std::uint8_t character = 0;  // 0 announces an extended key
+  std::uint8_t scan = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// Scan codes of the extended keys that the programs test.
+namespace scan {
+constexpr std::uint8_t kAltS = 31;
+constexpr std::uint8_t kF1 = 59;
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kPageUp = 73;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kDown = 80;
+constexpr std::uint8_t kPageDown = 81;
+constexpr std::uint8_t kInsert = 82;
+constexpr std::uint8_t kDelete = 83;
+}  // namespace scan
+
+constexpr KeyStroke Extended(std::uint8_t scanCode) { return KeyStroke{0, scanCode}; }
+constexpr KeyStroke Typed(std::uint8_t character) { return KeyStroke{character, 0}; }
+// Ctrl-Break reaches the buffer as a keystroke whose both codes are 0.
+constexpr KeyStroke kCtrlBreak{0, 0};
+
+class KeyQueue {
+ public:
+  static constexpr std::size_t kCapacity = 8192;
+
+  // Appends a keystroke; a full buffer drops it, as the PC's does (with far more room here).
+  void Push(KeyStroke key);
+  // Ctrl-Break: queues the (0, 0) keystroke and raises the break flag that the console checks.
+  void PushBreak();
+
+  bool Empty() const { return keys_.empty(); }
+  std::size_t Size() const { return keys_.size(); }
+  KeyStroke Pop();
+  void Clear() { keys_.clear(); }
+
+  bool breakRaised = false;
+
+ private:
+  std::deque<KeyStroke> keys_;
+};
+
+}  // namespace velmora

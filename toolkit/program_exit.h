@@ -1,0 +1,16 @@
+// How a program ends from deep inside: Ctrl-Break, a failed save, or a signal from outside.
+// Thrown to the program's Run, which stops the song and returns the code; the line, if any,
+// goes to the terminal after the screen has been released.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+struct ProgramExit {
+  int code = 0;
+  std::string consoleLine;  // e.g. "Runtime error 5 at create VEL_ART.APP."; empty for none
+  int signal = 0;           // a signal from outside to raise again once everything is restored
+};
+
+}  // namespace velmora
