@@ -1,11 +1,20 @@
 # Installing the two programs with their manual pages, and the Debian package CPack makes of it.
 include(GNUInstallDirs)
 
+# Manual pages go in compressed, as Debian keeps them.
+find_program(GZIP gzip REQUIRED)
 foreach(program joinform orderform)
   if(TARGET ${program})
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(
+      OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 > ${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1
+      VERBATIM)
+    add_custom_target(${program}_manual ALL DEPENDS ${page})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
 
