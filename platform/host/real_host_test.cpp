@@ -1,0 +1,277 @@
+// The real host on a real directory: saves replace the target only when complete, every failing
+// step reports DOS's number and leaves the earlier file and no temporary behind, a read-only
+// target is refused to an ordinary user, and the disk and version figures come from the system.
+#include "platform/host/real_host.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One named call fails with the errno; writes can also be cut short to test partial writes.
+class FailingCalls : public FileCalls {
+ public:
+  std::string failing;  // "open", "write", "sync", "close", "rename" or "" for none
+  int error = 0;
+  int failingWrite = 1;  // which Write call fails (1-based)
+  ssize_t writeResult = -1;
+  std::size_t chunk = 1 << 20;  // most bytes one Write takes
+  int interruptions = 0;        // Writes that fail with EINTR before any succeeds
+
+  int Open(const char* path, int flags, mode_t mode) override {
+    return Fails("open") ? -1 : FileCalls::Open(path, flags, mode);
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    if (interruptions > 0) {
+      --interruptions;
+      errno = EINTR;
+      return -1;
+    }
+    if (failing == "write" && ++writes_ == failingWrite) {
+      errno = error;
+      return writeResult;
+    }
+    return FileCalls::Write(fd, data, std::min(size, chunk));
+  }
+  int Sync(int fd) override { return Fails("sync") ? -1 : FileCalls::Sync(fd); }
+  int Close(int fd) override {
+    const int result = FileCalls::Close(fd);  // the descriptor goes whatever close reports
+    return Fails("close") ? -1 : result;
+  }
+  int Rename(const char* from, const char* to) override {
+    return Fails("rename") ? -1 : FileCalls::Rename(from, to);
+  }
+
+ private:
+  bool Fails(std::string_view call) {
+    if (failing != call) {
+      return false;
+    }
+    errno = error;
+    return true;
+  }
+  int writes_ = 0;
+};
+
+class RealHostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "real_host_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::permissions(directory_, fs::perms::owner_all, ignored);
+    fs::remove_all(directory_, ignored);
+  }
+
+  // A save as the programs make one: create, one write per line, close. The first failing
+  // step's number, or 0.
+  static int Save(OutputFile& file, std::string_view name, const std::vector<std::string>& lines) {
+    if (const int error = file.Create(name)) {
+      return error;
+    }
+    for (const std::string& line : lines) {
+      if (const int error = file.Write(Bytes(line))) {
+        return error;
+      }
+    }
+    return file.Close();
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(RealHostTest, ReplacesTheTargetOnlyWhenTheFileIsClosed) {
+  RealHost host;
+  OutputFile& file = host.File();
+  ASSERT_EQ(Save(file, "VEL_ART.APP", {"old\r\n"}), 0);
+  EXPECT_EQ(Slurp("VEL_ART.APP"), "old\r\n");
+
+  ASSERT_EQ(file.Create("VEL_ART.APP"), 0);
+  ASSERT_EQ(file.Write(Bytes("new line\r\n")), 0);
+  ASSERT_EQ(file.Write(Bytes("\xAB\xAC\xFD\r\n")), 0);
+  EXPECT_EQ(Slurp("VEL_ART.APP"), "old\r\n") << "the target changes only at Close";
+  EXPECT_EQ(Entries(directory_).size(), 2u) << "the temporary file sits beside the target";
+  ASSERT_EQ(file.Close(), 0);
+
+  EXPECT_EQ(Slurp("VEL_ART.APP"), "new line\r\n\xAB\xAC\xFD\r\n");
+  EXPECT_EQ(Entries(directory_), std::vector<std::string>{"VEL_ART.APP"});
+  struct stat status {};
+  ASSERT_EQ(::stat("VEL_ART.APP", &status), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "an ordinary new file, not a private one";
+}
+
+TEST_F(RealHostTest, PartialAndInterruptedWritesStillWriteEverything) {
+  FailingCalls calls;
+  calls.chunk = 3;
+  calls.interruptions = 2;
+  RealHost host(calls);
+  ASSERT_EQ(Save(host.File(), "VEL_CODE.APP", {"handle/nick - someone\r\n", "\r\n"}), 0);
+  EXPECT_EQ(Slurp("VEL_CODE.APP"), "handle/nick - someone\r\n\r\n");
+}
+
+TEST_F(RealHostTest, AFailingStepReportsDosNumbersAndKeepsTheEarlierFile) {
+  struct Case {
+    std::string failing;
+    int error;
+    int failingWrite;
+    ssize_t writeResult;
+    int dos;
+  };
+  const Case cases[] = {
+      {"open", EACCES, 1, -1, 5},    {"open", EPERM, 1, -1, 5},     {"open", EROFS, 1, -1, 150},
+      {"open", ENOENT, 1, -1, 3},    {"open", ENOTDIR, 1, -1, 3},   {"open", EMFILE, 1, -1, 4},
+      {"open", ENFILE, 1, -1, 4},    {"open", ENOSPC, 1, -1, 101},  {"write", ENOSPC, 1, -1, 101},
+      {"write", ENOSPC, 2, -1, 101}, {"write", EDQUOT, 2, -1, 101}, {"write", EIO, 2, -1, 101},
+      {"write", EBADF, 2, -1, 101},  {"write", 0, 2, 0, 101},       {"sync", EIO, 1, -1, 101},
+      {"sync", ENOSPC, 1, -1, 101},  {"close", EIO, 1, -1, 101},    {"close", EDQUOT, 1, -1, 101},
+      {"rename", EACCES, 1, -1, 5},  {"rename", EROFS, 1, -1, 150}, {"rename", EBUSY, 1, -1, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing + " errno " + std::to_string(c.error) + " at write " +
+                 std::to_string(c.failingWrite));
+    {
+      RealHost good;
+      ASSERT_EQ(Save(good.File(), "VEL_DIST.APP", {"earlier\r\n"}), 0);
+    }
+    FailingCalls calls;
+    calls.failing = c.failing;
+    calls.error = c.error;
+    calls.failingWrite = c.failingWrite;
+    calls.writeResult = c.writeResult;
+    RealHost host(calls);
+    EXPECT_EQ(Save(host.File(), "VEL_DIST.APP", {"first\r\n", "second\r\n", "third\r\n"}), c.dos);
+    EXPECT_EQ(Slurp("VEL_DIST.APP"), "earlier\r\n");
+    EXPECT_EQ(Entries(directory_), std::vector<std::string>{"VEL_DIST.APP"});
+
+    calls.failing.clear();  // the same file object saves again once the fault is gone
+    EXPECT_EQ(Save(host.File(), "VEL_DIST.APP", {"later\r\n"}), 0);
+    EXPECT_EQ(Slurp("VEL_DIST.APP"), "later\r\n");
+  }
+}
+
+TEST_F(RealHostTest, AnUnfinishedSaveLeavesNoTemporaryFile) {
+  {
+    RealHost host;
+    ASSERT_EQ(host.File().Create("VEL_ART.APP"), 0);
+    ASSERT_EQ(host.File().Write(Bytes("half")), 0);
+  }
+  EXPECT_TRUE(Entries(directory_).empty());
+}
+
+// Root may write any file, so the check runs in a child that has become an ordinary user; the
+// child first proves that it really cannot open the target for writing.
+TEST_F(RealHostTest, AReadOnlyTargetOrDirectoryIsRefusedToAnOrdinaryUser) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    bool readOnlyFile;  // else: a new file in a read-only directory
+  };
+  const Case cases[] = {{"VEL_ART.APP", true}, {"VEL_CODE.APP", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path place = directory_ / (c.readOnlyFile ? "open" : "closed");
+    fs::create_directory(place);
+    if (c.readOnlyFile) {
+      std::ofstream(place / c.name) << "earlier\r\n";
+      fs::permissions(place / c.name,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      fs::permissions(place, fs::perms::all);
+    } else {
+      fs::permissions(place, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::others_exec);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        ::_exit(200);
+      }
+      if (::chdir(place.c_str()) != 0) {
+        ::_exit(201);
+      }
+      const char* probe = c.readOnlyFile ? c.name : "probe";
+      if (::open(probe, O_WRONLY | O_CREAT, 0666) >= 0 || errno != EACCES) {
+        ::_exit(202);  // the user can write after all: the test would prove nothing
+      }
+      RealHost host;
+      ::_exit(host.File().Create(c.name));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    if (c.readOnlyFile) {
+      EXPECT_EQ(Slurp(place / c.name), "earlier\r\n");
+      EXPECT_EQ(Entries(place), std::vector<std::string>{c.name});
+    } else {
+      EXPECT_TRUE(Entries(place).empty());
+    }
+  }
+}
+
+TEST(RealHost, ReportsTheCurrentDiskAndTheKernel) {
+  RealHost host;
+  const DiskFigures disk = host.CurrentDisk();
+  EXPECT_GT(disk.totalBytes, 0);
+  EXPECT_GE(disk.freeBytes, 0);
+  EXPECT_LE(disk.freeBytes, disk.totalBytes);
+
+  utsname names{};
+  ASSERT_EQ(::uname(&names), 0);
+  const HostVersion version = host.Version();
+  EXPECT_EQ(version.name, names.sysname);
+  EXPECT_EQ(version.major, std::atoi(names.release));
+  EXPECT_GT(version.major, 0);
+}
+
+}  // namespace
+}  // namespace velmora
