@@ -1,0 +1,71 @@
+// Assembles small HSC songs in memory for tests, benchmarks and fuzz seeds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "music/hsc_song.h"
+
+namespace velmora {
+
+// An instrument record in file order: carrier then modulator for each register pair.
+struct HscInstrument {
+  std::uint8_t carrierCharacteristic = 0x01, modulatorCharacteristic = 0x01;
+  std::uint8_t carrierLevel = 0x00, modulatorLevel = 0x00;
+  std::uint8_t carrierAttackDecay = 0xF0, modulatorAttackDecay = 0xF0;
+  std::uint8_t carrierSustainRelease = 0x0F, modulatorSustainRelease = 0x0F;
+  std::uint8_t feedbackConnection = 0x00;
+  std::uint8_t carrierWaveform = 0x00, modulatorWaveform = 0x00;
+  std::uint8_t finetune = 0x00;
+
+  std::array<std::uint8_t, 12> Bytes() const {
+    return {carrierCharacteristic, modulatorCharacteristic, carrierLevel,
+            modulatorLevel,        carrierAttackDecay,      modulatorAttackDecay,
+            carrierSustainRelease, modulatorSustainRelease, feedbackConnection,
+            carrierWaveform,       modulatorWaveform,       finetune};
+  }
+};
+
+class SongBuilder {
+ public:
+  // A song of `patterns` empty patterns whose order list is all ends.
+  explicit SongBuilder(int patterns)
+      : bytes_(HscSong::kPatternOffset + HscSong::kPatternBytes * patterns, 0) {
+    for (int slot = 0; slot < HscSong::kOrderSlots; ++slot) {
+      bytes_[HscSong::kOrderOffset + slot] = 0xFF;
+    }
+  }
+
+  SongBuilder& Instrument(int index, const HscInstrument& instrument) {
+    const auto record = instrument.Bytes();
+    for (int i = 0; i < HscSong::kInstrumentBytes; ++i) {
+      bytes_[HscSong::kInstrumentBytes * index + i] = record[i];
+    }
+    return *this;
+  }
+  // Sets the order list from slot 0; the slots after keep their ends.
+  SongBuilder& Order(std::initializer_list<std::uint8_t> entries) {
+    int slot = 0;
+    for (std::uint8_t entry : entries) {
+      bytes_[HscSong::kOrderOffset + slot++] = entry;
+    }
+    return *this;
+  }
+  SongBuilder& Cell(int pattern, int row, int channel, std::uint8_t note,
+                    std::uint8_t effect = 0) {
+    const std::size_t offset = HscSong::kPatternOffset + HscSong::kPatternBytes * pattern +
+                               18 * static_cast<std::size_t>(row) + 2 * channel;
+    bytes_.at(offset) = note;
+    bytes_.at(offset + 1) = effect;
+    return *this;
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace velmora
