@@ -1,0 +1,71 @@
+// The Machine served by a real terminal: frames written to the output descriptor, keys read
+// from the input descriptor with poll(), the monotonic clock. Signals reach it as bytes on a
+// wake-up descriptor (the session's self-pipe) and are handed to the session's handler from
+// inside Pump, where it is safe to unwind.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/key_decoder.h"
+#include "toolkit/machine.h"
+
+namespace velmora {
+
+class TerminalMachine : public Machine {
+ public:
+  TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
+                  int escapeMs = KeyDecoder::kDefaultEscapeMs);
+
+  void Present(const Screen& screen, const Dac& dac, CursorShape cursor) override;
+  void Pump(KeyQueue& keys, Micros deadline) override;
+  Micros Now() override;
+  void Beep() override;
+
+  // Reads the terminal's size again and draws everything anew (or, on a terminal smaller than
+  // the PC screen, the request to enlarge it).
+  void Repaint();
+  void Write(std::string_view bytes);
+
+  bool tooSmall() const { return tooSmall_; }
+  const Screen& lastScreen() const { return lastScreen_; }
+  // The terminal answered that it speaks the progressive keyboard protocol.
+  bool protocolOffered() const { return decoder_.protocolOffered; }
+  bool attributesAnswered() const { return decoder_.attributesAnswered; }
+  // Reads and decodes input (keys go to the queue) until the device attributes reply has come
+  // or the time is up: a reply that arrived after the end would be typed at the shell prompt.
+  void AwaitAttributes(KeyQueue& keys, Micros timeout);
+
+  // Called from Pump with each signal number read from the wake-up descriptor; may throw.
+  std::function<void(int signal, KeyQueue& keys)> onSignal;
+  // Called from Pump the first time the keyboard protocol is offered.
+  std::function<void()> onProtocolOffered;
+
+ private:
+  void Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys);
+  void ReadInput(KeyQueue& keys);
+  void ReadWakeups(KeyQueue& keys);
+  void SettleEscape(KeyQueue& keys);
+
+  int inFd_;
+  int outFd_;
+  int wakeFd_;
+  FrameWriter writer_;
+  KeyDecoder decoder_;
+  std::string out_;
+  std::vector<KeyStroke> decoded_;
+  Screen lastScreen_;
+  Dac lastDac_{};
+  CursorShape lastCursor_;
+  bool presented_ = false;
+  bool tooSmall_ = false;
+  bool protocolSeen_ = false;
+  bool inputClosed_ = false;
+  Micros lastByteAt_ = 0;
+  int reportedIdleMs_ = 0;
+};
+
+}  // namespace velmora
