@@ -1,12 +1,11 @@
 #include "platform/host/cpu_probe.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
@@ -22,7 +21,9 @@ struct Disposition {
 Disposition SigillDisposition() {
   struct sigaction now = {};
   sigaction(SIGILL, nullptr, &now);
-  return {reinterpret_cast<void*>(now.sa_handler), now.sa_flags,
+  // The C library adds its return trampoline's flag to every handler it installs.
+  constexpr int kRestorerFlag = 0x04000000;
+  return {reinterpret_cast<void*>(now.sa_handler), now.sa_flags & ~kRestorerFlag,
           sigismember(&now.sa_mask, SIGSEGV) == 1};
 }
 
