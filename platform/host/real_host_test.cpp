@@ -4,11 +4,9 @@
 #include "platform/host/real_host.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/host/failing_file_calls.h"
+#include "platform/host/ordinary_user.h"
 
 namespace velmora {
 namespace {
@@ -44,51 +45,6 @@ std::vector<std::string> Entries(const fs::path& directory) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// One named call fails with the errno; writes can also be cut short to test partial writes.
-class FailingCalls : public FileCalls {
- public:
-  std::string failing;  // "open", "write", "sync", "close", "rename" or "" for none
-  int error = 0;
-  int failingWrite = 1;  // which Write call fails (1-based)
-  ssize_t writeResult = -1;
-  std::size_t chunk = 1 << 20;  // most bytes one Write takes
-  int interruptions = 0;        // Writes that fail with EINTR before any succeeds
-
-  int Open(const char* path, int flags, mode_t mode) override {
-    return Fails("open") ? -1 : FileCalls::Open(path, flags, mode);
-  }
-  ssize_t Write(int fd, const void* data, size_t size) override {
-    if (interruptions > 0) {
-      --interruptions;
-      errno = EINTR;
-      return -1;
-    }
-    if (failing == "write" && ++writes_ == failingWrite) {
-      errno = error;
-      return writeResult;
-    }
-    return FileCalls::Write(fd, data, std::min(size, chunk));
-  }
-  int Sync(int fd) override { return Fails("sync") ? -1 : FileCalls::Sync(fd); }
-  int Close(int fd) override {
-    const int result = FileCalls::Close(fd);  // the descriptor goes whatever close reports
-    return Fails("close") ? -1 : result;
-  }
-  int Rename(const char* from, const char* to) override {
-    return Fails("rename") ? -1 : FileCalls::Rename(from, to);
-  }
-
- private:
-  bool Fails(std::string_view call) {
-    if (failing != call) {
-      return false;
-    }
-    errno = error;
-    return true;
-  }
-  int writes_ = 0;
-};
 
 class RealHostTest : public testing::Test {
  protected:
@@ -207,7 +163,6 @@ TEST_F(RealHostTest, AnUnfinishedSaveLeavesNoTemporaryFile) {
 // Root may write any file, so the check runs in a child that has become an ordinary user; the
 // child first proves that it really cannot open the target for writing.
 TEST_F(RealHostTest, AReadOnlyTargetOrDirectoryIsRefusedToAnOrdinaryUser) {
-  constexpr uid_t kNobody = 65534;
   struct Case {
     const char* name;
     bool readOnlyFile;  // else: a new file in a read-only directory
@@ -228,27 +183,18 @@ TEST_F(RealHostTest, AReadOnlyTargetOrDirectoryIsRefusedToAnOrdinaryUser) {
     }
     fs::permissions(directory_, fs::perms::owner_all | fs::perms::others_exec);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::geteuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-        ::_exit(200);
-      }
+    const int result = RunAsOrdinaryUser([&] {
       if (::chdir(place.c_str()) != 0) {
-        ::_exit(201);
+        return 201;
       }
       const char* probe = c.readOnlyFile ? c.name : "probe";
       if (::open(probe, O_WRONLY | O_CREAT, 0666) >= 0 || errno != EACCES) {
-        ::_exit(202);  // the user can write after all: the test would prove nothing
+        return 202;  // the user can write after all: the test would prove nothing
       }
       RealHost host;
-      ::_exit(host.File().Create(c.name));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
+      return host.File().Create(c.name);
+    });
+    EXPECT_EQ(result, 5);
     if (c.readOnlyFile) {
       EXPECT_EQ(Slurp(place / c.name), "earlier\r\n");
       EXPECT_EQ(Entries(place), std::vector<std::string>{c.name});
