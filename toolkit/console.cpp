@@ -41,6 +41,8 @@ void Console::WriteChar(std::uint8_t character) {
 }
 
 void Console::WriteText(std::string_view text) {
+  // DOS checks on every write call, so even an empty text ends the program on a pending break.
+  CheckBreak();
   for (const char c : text) {
     WriteChar(static_cast<std::uint8_t>(c));
   }

@@ -247,6 +247,7 @@ TEST(Console, CtrlBreakIsActedOnByTheNextReadOrWrite) {
       {"GetKeyCode", [](Console& c) { c.GetKeyCode(); }},
       {"WriteChar", [](Console& c) { c.WriteChar('x'); }},
       {"WriteText", [](Console& c) { c.WriteText("xy"); }},
+      {"WriteText of nothing", [](Console& c) { c.WriteText(""); }},
       {"WriteNumber", [](Console& c) { c.WriteNumber(12); }},
   };
   for (const Case& c : cases) {

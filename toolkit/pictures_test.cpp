@@ -94,7 +94,9 @@ TEST(CrunchedImage, WritesNothingForEmptyOrTrailingRowMoves) {
 TEST(CrunchedImage, StopsAtTheScreensEnd) {
   // Row 25 full of z; the rest of the run and everything below row 25 is dropped.
   std::vector<std::uint8_t> bytes = Repeated(24, 24);
-  bytes.insert(bytes.end(), {26, 255, 'z', 'q', 24, 24, 26, 255, 'w'});
+  for (const int b : {26, 255, int{'z'}, int{'q'}, 24, 24, 26, 255, int{'w'}}) {
+    bytes.push_back(static_cast<std::uint8_t>(b));
+  }
   const Screen screen = Unpacked(bytes);
   EXPECT_EQ(ScreenText(screen, 1, 25, 80), std::string(80, 'z'));
   EXPECT_EQ(ScreenText(screen, 1, 24, 80), std::string(80, '~'));
