@@ -53,6 +53,10 @@ class SongBuilder {
     }
     return *this;
   }
+  SongBuilder& OrderSlot(int slot, std::uint8_t entry) {
+    bytes_.at(HscSong::kOrderOffset + slot) = entry;
+    return *this;
+  }
   SongBuilder& Cell(int pattern, int row, int channel, std::uint8_t note,
                     std::uint8_t effect = 0) {
     const std::size_t offset = HscSong::kPatternOffset + HscSong::kPatternBytes * pattern +
