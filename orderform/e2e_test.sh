@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# orderform end to end on a real pseudo-terminal (under script(1)) and in tmux:
+#   pty-request   a request from start to exit; the saved file byte for byte
+#   pty-break     Ctrl-C in the menu: "^C", exit 255
+#   tmux-request  F1 with this machine's disk and processor, then a request to the end
+#   tmux-break    Ctrl-C in the menu: exit 255, the terminal's modes and cursor as before
+# Usage: e2e_test.sh MODE ORDERFORM PRINT_REQUEST_LOGO CONTACT_ADDRESS
+set -euo pipefail
+mode="$1"
+orderform="$(realpath "$2")"
+printLogo="$(realpath "$3")"
+contact="$4"
+work="$(mktemp -d)"
+socket="orderform-e2e-$$"
+export SDL_AUDIODRIVER=dummy
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "${feeder:-}" ] && kill "$feeder" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The file that a request with handle "zed", country "<e-acute>" (CP437 130) and who1 "vorthi"
+# leaves for the given kind line.
+expected_request() {
+  "$printLogo"
+  printf '%s\r\n' "" "handle - zed" "groups - " "email - " "country - "$'\x82' \
+    "where they got this release - " \
+    "why did they choose velmorra and not some other group? -" " " " " "$1" " vorthi" " " " " \
+    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
+    "now, send this req to $contact, or find a senior on irc." \
+    "thanks for requesting from velmora!"
+}
+
+check_file() {
+  expected_request "they want these people to make this ANSI -" >"$work/expected"
+  cmp "$work/expected" "$work/ANSI_REQ.VEL" || {
+    diff <(od -c "$work/expected") <(od -c "$work/ANSI_REQ.VEL") | head -20 >&2
+    fail "ANSI_REQ.VEL differs"
+  }
+}
+
+# --- pseudo-terminal: script(1) gives the program a pty; keys go in through a fifo on a timeline.
+run_on_pty() {
+  mkfifo "$work/keys"
+  "$@" >"$work/keys" &
+  feeder=$!
+  local status=0
+  (cd "$work" && timeout 60 script -qfec "stty cols 80 rows 25; exec '$orderform'" /dev/null \
+    <"$work/keys" >"$work/out") || status=$?
+  echo "$status"
+}
+keys_request() {
+  sleep 7; printf '\r'                       # the menu is up after about 5.5 s; Enter on ansi
+  sleep 2; printf 'zed\r\r\r'; printf '\xc3\xa9'  # handle, then country in UTF-8
+  sleep 0.5; printf '\x1b[6~'                # PgDn
+  sleep 1; printf 'vorthi'; printf '\x1bs'   # who1 is still being edited: saved empty...
+  sleep 0.5; printf '\r\x1bs'                # ...until Enter; Alt-S again
+  sleep 0.5; printf '\x1b'; sleep 2; printf '\x1b'
+  sleep 50
+}
+keys_break() { sleep 7; printf '\x03'; sleep 50; }
+
+# --- tmux: the program runs in a shell whose terminal modes are compared before and after.
+tmux_start() {
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 26 -c "$work" \
+    "env -i PATH=\"$PATH\" HOME=\"$HOME\" LANG=C.UTF-8 TERM=xterm-256color SDL_AUDIODRIVER=dummy bash --norc --noprofile"
+  tmux -L "$socket" send-keys "stty -g >before; '$orderform'; echo \$? >status; stty -g >after" Enter
+}
+pane() { tmux -L "$socket" capture-pane -p; }
+wait_for() {
+  local text="$1" seconds="${2:-15}"
+  for _ in $(seq $((seconds * 10))); do
+    pane | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  pane >&2
+  fail "no \"$text\" on screen within $seconds s"
+}
+wait_status() {
+  for _ in $(seq 600); do
+    [ -s "$work/status" ] && [ -s "$work/after" ] && { cat "$work/status"; return 0; }
+    sleep 0.1
+  done
+  pane >&2
+  fail "orderform did not end"
+}
+check_terminal_restored() {
+  cmp -s "$work/before" "$work/after" || fail "terminal modes not restored"
+  [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+send() { tmux -L "$socket" send-keys "$@"; }
+
+expected_cpu_name() {
+  local family
+  family="$(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+  [ -z "$family" ] && { echo unknown; return; }
+  local names=("8088/8086" 80186 80286 80386 80486 80586 80686)
+  [ "$family" -gt 15 ] && family=15
+  if [ "$family" -lt 7 ]; then echo "${names[$family]}"; else echo unknown; fi
+}
+
+case "$mode" in
+  pty-request)
+    status="$(run_on_pty keys_request)"
+    [ "$status" = 0 ] || fail "exit $status, expected 0"
+    grep -qF "code by vorthi" "$work/out" || fail "no closing screen"
+    check_file
+    ;;
+  pty-break)
+    status="$(run_on_pty keys_break)"
+    [ "$status" = 255 ] || fail "exit $status, expected 255"
+    grep -qF "^C" "$work/out" || fail "no ^C"
+    ;;
+  tmux-request)
+    tmux_start
+    wait_for "// vga/rip //"
+    send F1
+    wait_for "disksize ["
+    read -r blocks size < <(stat -f -c '%b %S' "$work")
+    total=$(( blocks * size / 1024 )); [ "$total" -gt 2147483647 ] && total=2147483647
+    wait_for "disksize [$total] KB"
+    wait_for "CpuType [$(expected_cpu_name)"
+    wait_for "mode [$(uname -s) (MTask)]"
+    wait_for "posistion ["
+    send Left
+    wait_for "for more info press f1 now!"
+    sleep 0.5
+    send Enter
+    wait_for "where did you get this velmora release?"
+    send -l zed; send Enter Enter Enter; send -l $'\xc3\xa9'; sleep 0.3
+    send PageDown
+    wait_for "who should do this ansi?"
+    send -l vorthi; sleep 0.3; send Enter M-s; sleep 0.5
+    send Escape; wait_for "// vga/rip //"; sleep 0.5; send Escape
+    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    pane | grep -qF "code by vorthi" || fail "closing screen gone"
+    check_file
+    check_terminal_restored
+    ;;
+  tmux-break)
+    tmux_start
+    wait_for "// vga/rip //"
+    sleep 0.5
+    send C-c
+    [ "$(wait_status)" = 255 ] || fail "exit $(cat "$work/status"), expected 255"
+    wait_for "^C"
+    check_terminal_restored
+    ;;
+  *) fail "unknown mode $mode" ;;
+esac
+echo "ok: $mode"
