@@ -489,7 +489,9 @@ void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
     const Parsed parsed = parser.Parse(std::span(held_).subspan(start));
     if (parsed.needMore) {
       if (held_.size() - start > kMaxSequence) {
-        start = held_.size();  // too long for any key: noise
+        // Too long for any key: noise, swallowed up to the sequence's end.
+        discarding_ = held_[start + 1] == '[' || held_[start + 1] == 'O';
+        start = held_.size();
       }
       break;
     }
@@ -500,6 +502,13 @@ void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
 
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyStroke>& out) {
   idleMs_ = 0;
+  if (discarding_) {
+    if (byte >= 0x20 && byte != kEsc) {
+      discarding_ = !(byte >= 0x40 && byte <= 0x7E);
+      return;
+    }
+    discarding_ = false;
+  }
   held_.push_back(byte);
   Drain(out);
 }

@@ -38,6 +38,7 @@ class KeyDecoder {
   int escapeMs_;
   int idleMs_ = 0;
   std::vector<std::uint8_t> held_;
+  bool discarding_ = false;  // inside an over-long sequence: swallow up to its final byte
 };
 
 }  // namespace velmora

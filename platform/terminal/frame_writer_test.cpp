@@ -1,0 +1,234 @@
+// The frame writer: what counts as a visible change, the colour encodings, the SGR economy,
+// the cursor, and the bytes it never sends. Whole screens read back through a real terminal
+// emulator are in frame_writer_vterm_test.cpp.
+#include "platform/terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_traits.h"
+
+namespace velmora {
+namespace {
+
+struct Frame {
+  Screen screen;
+  Dac dac = StandardDac();
+  CursorShape cursor{0x20, 0};
+};
+
+Frame SampleFrame() {
+  Frame f;
+  for (int i = 0; i < kScreenCells; ++i) {
+    f.screen.cells[i] = {static_cast<std::uint8_t>('A' + i % 26), MakeAttribute(7, 1)};
+  }
+  f.screen.At(1, 1) = {' ', MakeAttribute(4, 2)};
+  f.screen.At(2, 1) = {0xDB, MakeAttribute(4, 2)};
+  f.screen.At(3, 1) = {0, MakeAttribute(4, 2)};
+  return f;
+}
+
+std::string RenderAfter(const Frame& first, const Frame& second, TerminalTraits traits = {}) {
+  FrameWriter writer(traits);
+  std::string out;
+  writer.Render(first.screen, first.dac, first.cursor, out);
+  out.clear();
+  writer.Render(second.screen, second.dac, second.cursor, out);
+  return out;
+}
+
+TEST(FrameWriter, SendsOnlyWhatTheEyeCanSee) {
+  struct Case {
+    const char* name;
+    std::function<void(Frame&)> change;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"nothing", [](Frame&) {}, false},
+      {"a blank's foreground", [](Frame& f) { f.screen.At(1, 1).attribute = MakeAttribute(9, 2); },
+       false},
+      {"a blank's blink", [](Frame& f) { f.screen.At(1, 1).attribute = MakeAttribute(4, 2, true); },
+       false},
+      {"blank 0 for blank 32 and 255",
+       [](Frame& f) {
+         f.screen.At(1, 1).character = 0;
+         f.screen.At(3, 1).character = 0xFF;
+       },
+       false},
+      {"a full block's background",
+       [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(4, 5); }, false},
+      {"a colour nobody uses", [](Frame& f) { f.dac[kColourToDacEntry[13]] = {1, 2, 3}; }, false},
+      {"a fade step of an unused entry", [](Frame& f) { f.dac[200] = {9, 9, 9}; }, false},
+      {"a blank's background", [](Frame& f) { f.screen.At(1, 1).attribute = MakeAttribute(4, 3); },
+       true},
+      {"a full block's foreground",
+       [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(5, 2); }, true},
+      {"a full block starting to blink",
+       [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(4, 2, true); }, true},
+      {"a letter's blink", [](Frame& f) { f.screen.At(9, 9).attribute = MakeAttribute(7, 1, true); },
+       true},
+      {"a colour on screen", [](Frame& f) { f.dac[kColourToDacEntry[7]] = {40, 40, 40}; }, true},
+      {"a character", [](Frame& f) { f.screen.At(80, 25).character = '!'; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Frame first = SampleFrame();
+    Frame second = first;
+    c.change(second);
+    EXPECT_EQ(!RenderAfter(first, second).empty(), c.visible);
+  }
+}
+
+TEST(FrameWriter, ColoursComeFromTheDacAtEachDepth) {
+  struct Case {
+    ColourDepth depth;
+    DacEntry entry;
+    std::string foreground;
+  };
+  const Case cases[] = {
+      {ColourDepth::kTrueColour, {42, 21, 0}, "38;2;170;85;0"},
+      {ColourDepth::kTrueColour, {63, 63, 63}, "38;2;255;255;255"},
+      {ColourDepth::kTrueColour, {1, 31, 62}, "38;2;4;125;251"},
+      {ColourDepth::k256, {42, 21, 0}, "38;5;130"},
+      {ColourDepth::k256, {21, 21, 63}, "38;5;63"},
+      {ColourDepth::k16, {42, 21, 0}, "33"},   // brown: ANSI yellow
+      {ColourDepth::k16, {0, 0, 42}, "34"},    // blue: the bits of red and blue swap
+      {ColourDepth::k16, {63, 21, 21}, "91"},  // light red: the bright form
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.foreground);
+    Frame f;
+    f.screen.At(1, 1) = {'x', MakeAttribute(6, 0)};
+    f.dac[kColourToDacEntry[6]] = c.entry;
+    FrameWriter writer({c.depth, true, false});
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_NE(out.find(c.foreground + ";"), std::string::npos) << out.substr(0, 40);
+  }
+}
+
+TEST(FrameWriter, PicksTheNearestPaletteColours) {
+  // The sixteen standard colours in 256-colour terminals, as tmux also converts them.
+  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  const Dac dac = StandardDac();
+  for (int colour = 0; colour < 16; ++colour) {
+    const DacEntry e = ColourOf(dac, colour);
+    EXPECT_EQ(Nearest256(ScaleLevel(e.red), ScaleLevel(e.green), ScaleLevel(e.blue)),
+              expected[colour])
+        << colour;
+    const int ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
+    EXPECT_EQ(NearestAnsi16(ScaleLevel(e.red), ScaleLevel(e.green), ScaleLevel(e.blue)), ansi)
+        << colour;
+  }
+}
+
+TEST(FrameWriter, SpendsOneRenditionOnARunOfOneColour) {
+  Frame f;
+  for (ScreenCell& cell : f.screen.cells) {
+    cell = {'#', MakeAttribute(10, 1)};
+  }
+  FrameWriter writer({});
+  std::string out;
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  EXPECT_EQ(out.find('m'), out.rfind('m'));  // one SGR for the whole screen
+
+  // A typed character in the same colours: a jump and the glyph. Near the last write a
+  // short gap is drawn rather than jumped.
+  f.screen.At(10, 5).character = 'x';
+  out.clear();
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  EXPECT_EQ(out, "\x1b[5;10Hx");
+  f.screen.At(12, 5).character = 'y';
+  out.clear();
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  EXPECT_EQ(out, "#y");
+}
+
+TEST(FrameWriter, ShowsTheCursorAsABlinkingUnderline) {
+  struct Case {
+    CursorShape shape;
+    bool linuxConsole;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{0x20, 0x00}, false, "\x1b[?25l"},
+      {{0xFF, 0xFF}, false, "\x1b[?25l"},
+      {{0x06, 0x07}, false, "\x1b[3 q\x1b[4;3H\x1b[?25h"},
+      {{0x07, 0x08}, false, "\x1b[3 q\x1b[4;3H\x1b[?25h"},
+      {{0x06, 0x07}, true, "\x1b[?2c\x1b[4;3H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.expected));
+    Frame f;
+    f.screen.MoveCursor(3, 4);
+    f.cursor = c.shape.Hidden() ? kStandardCursor : CursorShape{0x20, 0};
+    FrameWriter writer({ColourDepth::kTrueColour, true, c.linuxConsole});
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    out.clear();
+    f.cursor = c.shape;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(FrameWriter, NeverSendsARawControlByte) {
+  for (const bool utf8 : {true, false}) {
+    Frame f;
+    for (int i = 0; i < kScreenCells; ++i) {
+      f.screen.cells[i] = {static_cast<std::uint8_t>(i), MakeAttribute(i % 16, i % 8, i % 3 == 0)};
+    }
+    FrameWriter writer({ColourDepth::k256, utf8, false});
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    for (const char ch : out) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(b == 0x1b || (b >= 0x20 && b != 0x7f)) << int{b};
+      EXPECT_TRUE(utf8 || b < 0x80) << int{b};
+    }
+  }
+}
+
+TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
+  for (int b = 0x20; b < 0x100; ++b) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b) << b;
+    const char a = Cp437ToAscii(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7f) << b;
+  }
+  EXPECT_EQ(Cp437ToUtf8(0), " ");
+  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");  // ☺
+  EXPECT_EQ(Cp437ToUtf8(0xDB), "\xe2\x96\x88");  // █
+  EXPECT_EQ(Cp437ToAscii(0xC9), '+');
+  EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
+}
+
+TEST(TerminalTraits, ChoosesTheColourDepth) {
+  struct Case {
+    TerminalFacts facts;
+    ColourDepth depth;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {{"xterm-256color", "truecolor", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
+      {{"xterm-256color", "24bit", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
+      {{"xterm-256color", "", false, false, 256, "UTF-8"}, ColourDepth::k256, true},
+      {{"xterm-direct", "", false, true, 16777216, "UTF-8"}, ColourDepth::kTrueColour, true},
+      {{"tmux-256color", "", true, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
+      {{"xterm", "", false, false, 8, "ANSI_X3.4-1968"}, ColourDepth::k16, false},
+      {{"linux", "", false, false, 8, "UTF-8"}, ColourDepth::k16, true},
+      {{"dumb", "", false, false, -1, ""}, ColourDepth::k16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.facts.term + "/" + c.facts.colorTerm);
+    const TerminalTraits traits = ChooseTraits(c.facts);
+    EXPECT_EQ(traits.depth, c.depth);
+    EXPECT_EQ(traits.utf8, c.utf8);
+    EXPECT_EQ(traits.linuxConsole, c.facts.term == "linux");
+  }
+}
+
+}  // namespace
+}  // namespace velmora

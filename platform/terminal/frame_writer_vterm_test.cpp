@@ -1,0 +1,200 @@
+// The frame writer's output fed into a real terminal emulator (libvterm): after every frame of
+// a run of random screens, palette fades and cursor moves, every cell of the emulator shows the
+// right glyph, colours and blink, and the cursor is where the PC's is. This checks the diffing
+// (skipped cells, redrawn gaps, remembered colours) as well as the encodings.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/frame_writer.h"
+
+namespace velmora {
+namespace {
+
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
+      }
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell Cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  VTermColor Rgb(VTermColor colour) const {
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return colour;
+  }
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  bool cursorVisible = true;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+bool IsBlank(std::uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
+
+// The colour as the emulator holds it, in the writer's code for that depth.
+std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth depth) {
+  if (depth != ColourDepth::kTrueColour) {
+    return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 0xFFFFFF;
+  }
+  const VTermColor rgb = emulator.Rgb(colour);
+  return static_cast<std::uint32_t>(rgb.rgb.red << 16 | rgb.rgb.green << 8 | rgb.rgb.blue);
+}
+
+std::uint32_t Expected(const Dac& dac, int colour, ColourDepth depth) {
+  const DacEntry e = ColourOf(dac, colour);
+  const int r = ScaleLevel(e.red);
+  const int g = ScaleLevel(e.green);
+  const int b = ScaleLevel(e.blue);
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+    case ColourDepth::k256:
+      return static_cast<std::uint32_t>(Nearest256(r, g, b));
+    case ColourDepth::k16:
+      return static_cast<std::uint32_t>(NearestAnsi16(r, g, b));
+  }
+  return 0;
+}
+
+void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
+                 CursorShape cursor, TerminalTraits traits) {
+  int faults = 0;
+  for (int row = 0; row < kScreenRows && faults < 5; ++row) {
+    for (int column = 0; column < kScreenColumns && faults < 5; ++column) {
+      const ScreenCell cell = screen.cells[row * kScreenColumns + column];
+      const VTermScreenCell shown = emulator.Cell(row, column);
+      const std::uint8_t c = cell.character;
+      const char32_t glyph = IsBlank(c) ? U' '
+                             : traits.utf8 ? Cp437ToUnicode(c)
+                                           : static_cast<char32_t>(Cp437ToAscii(c));
+      const bool blink = BlinksIn(cell.attribute);
+      bool ok = shown.chars[0] == glyph;
+      if (!IsBlank(c)) {
+        ok = ok && CodeOf(emulator, shown.fg, traits.depth) ==
+                       Expected(dac, ForegroundOf(cell.attribute), traits.depth);
+        ok = ok && shown.attrs.blink == (blink ? 1u : 0u);
+      }
+      if (c != 0xDB || blink) {
+        ok = ok && CodeOf(emulator, shown.bg, traits.depth) ==
+                       Expected(dac, BackgroundOf(cell.attribute), traits.depth);
+      }
+      if (!ok) {
+        ++faults;
+        ADD_FAILURE() << "cell (" << column + 1 << "," << row + 1 << ") char " << int{c}
+                      << " attribute " << int{cell.attribute} << " shows U+" << std::hex
+                      << shown.chars[0];
+      }
+    }
+  }
+  EXPECT_EQ(emulator.cursorVisible, !cursor.Hidden());
+  if (!cursor.Hidden()) {
+    EXPECT_EQ(emulator.Cursor().row, screen.cursorRow - 1);
+    EXPECT_EQ(emulator.Cursor().col, screen.cursorColumn - 1);
+  }
+}
+
+// One fade step towards black on every entry but 0, as the palette routines do.
+void Darken(Dac& dac) {
+  for (int i = 1; i < 256; ++i) {
+    for (std::uint8_t* level : {&dac[i].red, &dac[i].green, &dac[i].blue}) {
+      *level = *level > 0 ? *level - 1 : 0;
+    }
+  }
+}
+
+TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
+  const TerminalTraits traitsList[] = {
+      {ColourDepth::kTrueColour, true, false},
+      {ColourDepth::k256, true, false},
+      {ColourDepth::k16, true, false},
+      {ColourDepth::kTrueColour, false, false},
+  };
+  for (const TerminalTraits& traits : traitsList) {
+    SCOPED_TRACE(static_cast<int>(traits.depth) * 10 + (traits.utf8 ? 1 : 0));
+    std::mt19937 random(437);
+    Emulator emulator;
+    FrameWriter writer(traits);
+    Screen screen;
+    Dac dac = StandardDac();
+    CursorShape cursor{0x20, 0};
+    for (int i = 0; i < kScreenCells; ++i) {
+      screen.cells[i] = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+      SCOPED_TRACE(frame);
+      std::string out;
+      writer.Render(screen, dac, cursor, out);
+      emulator.Feed(out);
+      ExpectShows(emulator, screen, dac, cursor, traits);
+      if (HasFailure()) {
+        return;
+      }
+      // Next: a few cells retyped (runs and scattered), a fade step now and then, the cursor.
+      const int changes = static_cast<int>(random() % 40);
+      int at = static_cast<int>(random() % kScreenCells);
+      for (int k = 0; k < changes; ++k) {
+        at = (k % 4 == 0) ? static_cast<int>(random() % kScreenCells) : (at + 1) % kScreenCells;
+        screen.cells[at] = {static_cast<std::uint8_t>(random()),
+                            static_cast<std::uint8_t>(random())};
+      }
+      if (frame >= 20 && frame < 45) {
+        Darken(dac);
+      }
+      if (frame == 45) {
+        dac = StandardDac();
+      }
+      if (frame % 7 == 3) {
+        cursor = cursor.Hidden() ? CursorShape{6, 7} : CursorShape{0x20, 0};
+        screen.MoveCursor(static_cast<int>(random() % 80) + 1, static_cast<int>(random() % 25) + 1);
+      }
+    }
+  }
+}
+
+TEST(FrameWriterInEmulator, RepaintsWholeAfterInvalidate) {
+  Emulator emulator;
+  FrameWriter writer({});
+  Screen screen;
+  for (int i = 0; i < kScreenCells; ++i) {
+    screen.cells[i] = {static_cast<std::uint8_t>(0xB0 + i % 3), MakeAttribute(i % 16, i % 8)};
+  }
+  const Dac dac = StandardDac();
+  std::string out;
+  writer.Render(screen, dac, kStandardCursor, out);
+  emulator.Feed(out);
+  emulator.Feed("\x1b[0m\x1b[2J\x1b[Hgarbage");  // something else drew on the terminal
+  writer.Invalidate(true);
+  out.clear();
+  writer.Render(screen, dac, kStandardCursor, out);
+  emulator.Feed(out);
+  ExpectShows(emulator, screen, dac, kStandardCursor, {});
+}
+
+}  // namespace
+}  // namespace velmora
