@@ -5,43 +5,45 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "toolkit/screen.h"
 
 namespace velmora {
 
-inline std::string ScreenText(const Screen& screen, int column, int row, int width,
-                              int height = 1) {
+// Each row of the rectangle through `cellText`, rows joined by line ends, cells by `separator`.
+template <typename CellText>
+std::string RectangleText(const Screen& screen, int column, int row, int width, int height,
+                          std::string_view separator, CellText cellText) {
   std::string text;
   for (int r = row; r < row + height; ++r) {
     if (r > row) {
       text += '\n';
     }
     for (int c = column; c < column + width; ++c) {
-      const std::uint8_t character = screen.At(c, r).character;
-      text += static_cast<char>(character == 0 ? ' ' : character);
+      if (c > column) {
+        text += separator;
+      }
+      text += cellText(screen.At(c, r));
     }
   }
   return text;
 }
 
+inline std::string ScreenText(const Screen& screen, int column, int row, int width,
+                              int height = 1) {
+  return RectangleText(screen, column, row, width, height, "", [](const ScreenCell& cell) {
+    return std::string(1, static_cast<char>(cell.character == 0 ? ' ' : cell.character));
+  });
+}
+
 inline std::string AttributeText(const Screen& screen, int column, int row, int width,
                                  int height = 1) {
-  std::string text;
-  for (int r = row; r < row + height; ++r) {
-    if (r > row) {
-      text += '\n';
-    }
-    for (int c = column; c < column + width; ++c) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", screen.At(c, r).attribute);
-      if (c > column) {
-        text += ' ';
-      }
-      text += hex;
-    }
-  }
-  return text;
+  return RectangleText(screen, column, row, width, height, " ", [](const ScreenCell& cell) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", cell.attribute);
+    return std::string(hex);
+  });
 }
 
 // The attribute text of `count` cells that all hold the same attribute.
