@@ -1,0 +1,65 @@
+// Audio output through SDL2's audio subsystem alone (no window, no event loop). SDL's own
+// environment variables (SDL_AUDIODRIVER, SDL_AUDIO_DEVICE_NAME, SDL_DISKAUDIOFILE...) still
+// choose the driver and device. The subsystem is started per device and shut down with it,
+// so no SDL thread outlives playback.
+#include <SDL.h>
+
+#include "music/audio_out.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr Uint16 kBufferSamples = 1024;  // 23 ms at 44.1 kHz
+
+class SdlAudioOut final : public AudioOut {
+ public:
+  SdlAudioOut(SDL_AudioDeviceID device, int rate, Fill* fill) : device_(device), rate_(rate),
+                                                                fill_(fill) {}
+  ~SdlAudioOut() override {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    delete fill_;
+  }
+  int sampleRate() const override { return rate_; }
+  void Resume() override { SDL_PauseAudioDevice(device_, 0); }
+
+ private:
+  SDL_AudioDeviceID device_;
+  int rate_;
+  Fill* fill_;
+};
+
+void FillFromCallback(void* userdata, Uint8* stream, int length) {
+  auto* fill = static_cast<AudioOut::Fill*>(userdata);
+  (*fill)({reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2});
+}
+
+}  // namespace
+
+std::unique_ptr<AudioOut> OpenAudioOut(int preferredRate, AudioOut::Fill fill) {
+  // The terminal layer owns SIGINT and SIGTERM.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return nullptr;
+  }
+  auto* callback = new AudioOut::Fill(std::move(fill));
+  SDL_AudioSpec want{};
+  want.freq = preferredRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;  // SDL spreads mono over the device's channels
+  want.samples = kBufferSamples;
+  want.callback = FillFromCallback;
+  want.userdata = callback;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) {
+    delete callback;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<SdlAudioOut>(device, have.freq, callback);
+}
+
+}  // namespace velmora

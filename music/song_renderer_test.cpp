@@ -1,0 +1,187 @@
+// The player on the emulated chip: real sound, no clipping, exact tempo, the fade's end.
+#include "music/song_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "music/song_builder.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kRate = 44100;
+
+std::vector<std::int16_t> Render(SongRenderer& renderer, double seconds) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * kRate));
+  renderer.Render(samples);
+  return samples;
+}
+
+int Peak(std::span<const std::int16_t> samples) {
+  int peak = 0;
+  for (std::int16_t s : samples) {
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  return peak;
+}
+
+double Rms(std::span<const std::int16_t> samples) {
+  double sum = 0;
+  for (std::int16_t s : samples) {
+    sum += static_cast<double>(s) * s;
+  }
+  return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+// Two channels: a plucked lead walking up and down, an organ chord on every fourth row.
+std::vector<std::uint8_t> TestSong() {
+  SongBuilder builder(2);
+  const HscInstrument lead{.modulatorCharacteristic = 0x21,
+                           .modulatorLevel = 0x18,
+                           .carrierAttackDecay = 0xF3,
+                           .carrierSustainRelease = 0x45,
+                           .feedbackConnection = 0x0C};
+  const HscInstrument organ{.carrierCharacteristic = 0x21,
+                            .modulatorCharacteristic = 0x22,
+                            .carrierSustainRelease = 0x25,
+                            .modulatorSustainRelease = 0x25,
+                            .feedbackConnection = 0x01};
+  for (int i = 0; i < 9; ++i) {
+    builder.Instrument(i, i % 2 == 0 ? lead : organ);
+  }
+  builder.Order({0, 1, 0xFF});
+  const std::uint8_t melody[] = {49, 53, 56, 61, 56, 53, 49, 0x7F};
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      builder.Cell(p, r, 0, static_cast<std::uint8_t>(melody[r % 8] + 2 * p));
+      if (r % 4 == 0) {
+        builder.Cell(p, r, 1, static_cast<std::uint8_t>(25 + (r / 16) * 5));
+      }
+    }
+  }
+  return builder.bytes();
+}
+
+TEST(SongRenderer, TestSongSoundsChangesAndStaysInRange) {
+  const std::vector<std::uint8_t> song = TestSong();
+  SongRenderer renderer(kRate);
+  renderer.Start(song);
+  const std::vector<std::int16_t> samples = Render(renderer, 4.0);
+  EXPECT_GT(Rms(samples), 500);
+  EXPECT_LT(Peak(samples), 32767);
+  // The pitch moves: zero crossings per quarter second take many different values.
+  std::vector<int> crossings;
+  for (std::size_t at = 0; at + kRate / 4 <= samples.size(); at += kRate / 4) {
+    int count = 0;
+    for (std::size_t i = at + 1; i < at + kRate / 4; ++i) {
+      count += (samples[i - 1] < 0) != (samples[i] < 0);
+    }
+    crossings.push_back(count);
+  }
+  std::sort(crossings.begin(), crossings.end());
+  EXPECT_GE(std::unique(crossings.begin(), crossings.end()) - crossings.begin(), 5);
+}
+
+TEST(SongRenderer, NineLoudChannelsInPhaseNeverClip) {
+  for (std::uint8_t waveform : {0, 1, 2, 3}) {
+    for (std::uint8_t feedback : {0x01, 0x0F}) {  // additive: both operators heard
+      SCOPED_TRACE(testing::Message() << "waveform " << int{waveform} << " C0 " << int{feedback});
+      SongBuilder builder(1);
+      builder.Order({0, 0xFF});
+      for (int c = 0; c < 9; ++c) {
+        builder
+            .Instrument(c, {.carrierCharacteristic = 0x21,
+                            .modulatorCharacteristic = 0x21,
+                            .carrierSustainRelease = 0x00,
+                            .modulatorSustainRelease = 0x00,
+                            .feedbackConnection = feedback,
+                            .carrierWaveform = waveform,
+                            .modulatorWaveform = waveform})
+            .Cell(0, 0, c, 49);
+      }
+      SongRenderer renderer(kRate);
+      renderer.Start(builder.bytes());
+      const std::vector<std::int16_t> samples = Render(renderer, 0.5);
+      EXPECT_LT(Peak(samples), 32767);
+      EXPECT_GT(Peak(samples), 25000) << "in phase, close to the bound";
+    }
+  }
+}
+
+TEST(SongRenderer, WaveformSelectIsHonoured) {
+  // A half-sine carrier with a silent modulator never swings below zero.
+  SongBuilder builder(1);
+  builder.Order({0, 0xFF})
+      .Instrument(0, {.carrierCharacteristic = 0x21,
+                      .modulatorLevel = 0x3F,
+                      .carrierSustainRelease = 0x00,
+                      .carrierWaveform = 1})
+      .Cell(0, 0, 0, 49);
+  SongRenderer renderer(kRate);
+  renderer.Start(builder.bytes());
+  const std::vector<std::int16_t> samples = Render(renderer, 0.3);
+  EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 1000);
+  EXPECT_GT(*std::min_element(samples.begin(), samples.end()), -50);
+}
+
+TEST(SongRenderer, RepeatedNoteRestartsItsAttack) {
+  // The key-off and key-on of a repeated note reach the emulator with no sample between.
+  SongBuilder builder(1);
+  builder.Order({0, 0xFF})
+      .Instrument(0, {.carrierCharacteristic = 0x21,
+                      .modulatorLevel = 0x3F,
+                      .carrierAttackDecay = 0xF4,
+                      .carrierSustainRelease = 0xF0})
+      .Cell(0, 0, 0, 49)
+      .Cell(0, 16, 0, 49);
+  SongRenderer renderer(kRate);
+  renderer.Start(builder.bytes());
+  // Row 16 plays on tick 33, which starts at sample ceil(32 x 2422.2).
+  const std::vector<std::int16_t> samples = Render(renderer, 2.0);
+  const std::size_t secondNote = (32ull * kRate * 65536 + 1193181) / 1193182;
+  const double before = Rms(std::span(samples).subspan(secondNote - 2000, 2000));
+  const double after = Rms(std::span(samples).subspan(secondNote + 100, 2000));
+  EXPECT_GT(after, 600);
+  EXPECT_GT(after, before * 4);
+}
+
+TEST(SongRenderer, TicksFollowSampleTimeExactly) {
+  const std::vector<std::uint8_t> song = TestSong();
+  SongRenderer whole(kRate);
+  whole.Start(song);
+  const std::vector<std::int16_t> expected = Render(whole, 10.0);
+  // Tick k is due at sample k x 44100 x 65536 / 1193182; the first at sample 0.
+  EXPECT_EQ(whole.player().ticks(), 183);
+
+  SongRenderer pieces(kRate);
+  pieces.Start(song);
+  std::vector<std::int16_t> samples(expected.size());
+  std::size_t at = 0;
+  for (std::size_t size = 1; at < samples.size(); size = size * 7 % 3001 + 1) {
+    const std::size_t count = std::min(size, samples.size() - at);
+    pieces.Render(std::span(samples).subspan(at, count));
+    at += count;
+  }
+  EXPECT_EQ(samples, expected);
+}
+
+TEST(SongRenderer, FadeEndsInSilenceWithinThreeAndAHalfSeconds) {
+  const std::vector<std::uint8_t> song = TestSong();
+  SongRenderer renderer(kRate);
+  renderer.Start(song);
+  Render(renderer, 2.0);
+  renderer.StartFade();
+  const std::vector<std::int16_t> fading = Render(renderer, 1.0);
+  EXPECT_GT(Rms(fading), 20) << "still audible a second into the fade";
+  Render(renderer, 2.2);
+  const std::vector<std::int16_t> after = Render(renderer, 1.0);
+  EXPECT_TRUE(renderer.player().fadedOut());
+  EXPECT_LE(Peak(after), 2);
+  EXPECT_EQ(renderer.player().info().playing, 255);
+}
+
+}  // namespace
+}  // namespace velmora
