@@ -72,4 +72,34 @@ class SongBuilder {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A two-pattern song that loops: a plucked lead walking up and down on channel 0, an organ
+// note on every fourth row of channel 1. 14 s a pass.
+inline std::vector<std::uint8_t> DemoSong() {
+  SongBuilder builder(2);
+  const HscInstrument lead{.modulatorCharacteristic = 0x21,
+                           .modulatorLevel = 0x18,
+                           .carrierAttackDecay = 0xF3,
+                           .carrierSustainRelease = 0x45,
+                           .feedbackConnection = 0x0C};
+  const HscInstrument organ{.carrierCharacteristic = 0x21,
+                            .modulatorCharacteristic = 0x22,
+                            .carrierSustainRelease = 0x25,
+                            .modulatorSustainRelease = 0x25,
+                            .feedbackConnection = 0x01};
+  for (int i = 0; i < 9; ++i) {
+    builder.Instrument(i, i % 2 == 0 ? lead : organ);
+  }
+  builder.Order({0, 1, 0xFF});
+  const std::uint8_t melody[] = {49, 53, 56, 61, 56, 53, 49, 0x7F};
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      builder.Cell(p, r, 0, static_cast<std::uint8_t>(melody[r % 8] + 2 * p));
+      if (r % 4 == 0) {
+        builder.Cell(p, r, 1, static_cast<std::uint8_t>(25 + (r / 16) * 5));
+      }
+    }
+  }
+  return builder.bytes();
+}
+
 }  // namespace velmora

@@ -36,37 +36,8 @@ double Rms(std::span<const std::int16_t> samples) {
   return samples.empty() ? 0 : std::sqrt(sum / samples.size());
 }
 
-// Two channels: a plucked lead walking up and down, an organ chord on every fourth row.
-std::vector<std::uint8_t> TestSong() {
-  SongBuilder builder(2);
-  const HscInstrument lead{.modulatorCharacteristic = 0x21,
-                           .modulatorLevel = 0x18,
-                           .carrierAttackDecay = 0xF3,
-                           .carrierSustainRelease = 0x45,
-                           .feedbackConnection = 0x0C};
-  const HscInstrument organ{.carrierCharacteristic = 0x21,
-                            .modulatorCharacteristic = 0x22,
-                            .carrierSustainRelease = 0x25,
-                            .modulatorSustainRelease = 0x25,
-                            .feedbackConnection = 0x01};
-  for (int i = 0; i < 9; ++i) {
-    builder.Instrument(i, i % 2 == 0 ? lead : organ);
-  }
-  builder.Order({0, 1, 0xFF});
-  const std::uint8_t melody[] = {49, 53, 56, 61, 56, 53, 49, 0x7F};
-  for (int p = 0; p < 2; ++p) {
-    for (int r = 0; r < 64; ++r) {
-      builder.Cell(p, r, 0, static_cast<std::uint8_t>(melody[r % 8] + 2 * p));
-      if (r % 4 == 0) {
-        builder.Cell(p, r, 1, static_cast<std::uint8_t>(25 + (r / 16) * 5));
-      }
-    }
-  }
-  return builder.bytes();
-}
-
 TEST(SongRenderer, TestSongSoundsChangesAndStaysInRange) {
-  const std::vector<std::uint8_t> song = TestSong();
+  const std::vector<std::uint8_t> song = DemoSong();
   SongRenderer renderer(kRate);
   renderer.Start(song);
   const std::vector<std::int16_t> samples = Render(renderer, 4.0);
@@ -149,7 +120,7 @@ TEST(SongRenderer, RepeatedNoteRestartsItsAttack) {
 }
 
 TEST(SongRenderer, TicksFollowSampleTimeExactly) {
-  const std::vector<std::uint8_t> song = TestSong();
+  const std::vector<std::uint8_t> song = DemoSong();
   SongRenderer whole(kRate);
   whole.Start(song);
   const std::vector<std::int16_t> expected = Render(whole, 10.0);
@@ -169,7 +140,7 @@ TEST(SongRenderer, TicksFollowSampleTimeExactly) {
 }
 
 TEST(SongRenderer, FadeEndsInSilenceWithinThreeAndAHalfSeconds) {
-  const std::vector<std::uint8_t> song = TestSong();
+  const std::vector<std::uint8_t> song = DemoSong();
   SongRenderer renderer(kRate);
   renderer.Start(song);
   Render(renderer, 2.0);
