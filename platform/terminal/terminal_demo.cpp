@@ -1,6 +1,7 @@
 // A small screen for trying the terminal backend by hand and for the end-to-end tests: every
 // glyph of the character set, the sixteen colours, the last key read as its codes, a palette
-// fade on F and each way out (Esc, E for an error line, Ctrl-C with --break).
+// fade on F and each way out (Esc, E for an error line, Ctrl-C with --break, X for a crash).
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
             } else if (key == 'e' || key == 'E') {
               console.Present();
               return {5, "Runtime error 5 at demo.", 0};
+            } else if (key == 'x' || key == 'X') {
+              std::abort();  // the crash path: the terminal must still come back
             } else if (key == 'c' || key == 'C') {
               console.RestoreCursor();
             }
