@@ -1,0 +1,228 @@
+// Prints the terminal backend's figures: bytes per fade frame of a full-screen picture against
+// a full repaint and against a lower bound of the visible change, bytes for one typed
+// character, keystroke-to-output latency through a pseudo-terminal, and (with --cpu) the CPU
+// used over 10 s blocked in GetKeyCode.
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/terminal_machine.h"
+#include "toolkit/console.h"
+
+namespace velmora {
+namespace {
+
+// A picture like the programs' own: block and shade glyphs in bands of colour.
+Screen Picture() {
+  Screen screen;
+  const std::uint8_t glyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, ' ', 'V'};
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const int band = (column / 6 + row / 3) % 16;
+      screen.At(column, row) = {glyphs[(column * 7 + row * 3) % 10],
+                                MakeAttribute(band, (band + row / 5) % 8)};
+    }
+  }
+  return screen;
+}
+
+void Darken(Dac& dac) {
+  for (int i = 1; i < 256; ++i) {
+    for (std::uint8_t* level : {&dac[i].red, &dac[i].green, &dac[i].blue}) {
+      *level = *level > 0 ? *level - 1 : 0;
+    }
+  }
+}
+
+// A lower bound for a frame: one glyph per visibly changed cell, and the shortest 24-bit colour
+// change (one component, all levels one digit) for each changed cell whose colours differ from
+// the changed cell before it. Cursor movement is free.
+std::size_t LowerBound(const Screen& screen, const Dac& before, const Dac& after) {
+  std::size_t bytes = 0;
+  int lastPair = -1;
+  for (const ScreenCell& cell : screen.cells) {
+    const int fg = ForegroundOf(cell.attribute);
+    const int bg = BackgroundOf(cell.attribute);
+    const bool blank = cell.character == 0 || cell.character == ' ' || cell.character == 0xFF;
+    const bool fgChanged = !blank && ColourOf(before, fg) != ColourOf(after, fg);
+    const bool bgChanged = cell.character != 0xDB && ColourOf(before, bg) != ColourOf(after, bg);
+    if (!fgChanged && !bgChanged) {
+      continue;
+    }
+    bytes += Cp437ToUtf8(cell.character).size();
+    const int pair = cell.attribute & 0x7F;
+    if (pair != lastPair) {
+      bytes += std::string_view("\x1b[38;2;0;0;0m").size();
+      lastPair = pair;
+    }
+  }
+  return bytes;
+}
+
+void FadeFigures() {
+  const Screen screen = Picture();
+  Dac dac = StandardDac();
+  const Dac saved = dac;
+  FrameWriter writer({});
+  std::string out;
+  writer.Render(screen, dac, {0x20, 0}, out);
+  const std::size_t fullFrame = out.size();
+  std::size_t ours = 0;
+  std::size_t bound = 0;
+  int frames = 0;
+  for (int step = 0; step < 126; ++step) {
+    const Dac before = dac;
+    if (step < 63) {
+      Darken(dac);
+    } else {
+      for (int i = 0; i < 256; ++i) {
+        for (auto [level, target] : {std::pair{&dac[i].red, saved[i].red},
+                                     std::pair{&dac[i].green, saved[i].green},
+                                     std::pair{&dac[i].blue, saved[i].blue}}) {
+          *level = *level < target ? *level + 1 : *level;
+        }
+      }
+    }
+    out.clear();
+    writer.Render(screen, dac, {0x20, 0}, out);
+    ours += out.size();
+    bound += LowerBound(screen, before, dac);
+    ++frames;
+  }
+  std::printf("fade of a full-screen picture (%d frames, 24-bit colour):\n", frames);
+  std::printf("  full repaint            %8zu bytes/frame\n", fullFrame);
+  std::printf("  written (diff)          %8zu bytes/frame  (%.2f of a full repaint)\n",
+              ours / frames, static_cast<double>(ours) / frames / fullFrame);
+  std::printf("  lower bound of change   %8zu bytes/frame  (written/bound %.2f)\n", bound / frames,
+              static_cast<double>(ours) / static_cast<double>(bound));
+}
+
+void TypedCharacterFigure() {
+  Screen screen = Picture();
+  for (int column = 10; column <= 40; ++column) {
+    screen.At(column, 12) = {' ', MakeAttribute(15, 1)};
+  }
+  screen.MoveCursor(10, 12);
+  const Dac dac = StandardDac();
+  FrameWriter writer({});
+  std::string out;
+  writer.Render(screen, dac, kStandardCursor, out);
+  screen.attribute = MakeAttribute(15, 1);
+  std::size_t sizes[2] = {};
+  for (std::size_t& size : sizes) {
+    screen.WriteChar('a');
+    out.clear();
+    writer.Render(screen, dac, kStandardCursor, out);
+    size = out.size();
+  }
+  std::printf("one typed character in a field: %zu bytes (the first after a repaint: %zu)\n",
+              sizes[1], sizes[0]);
+}
+
+void RawMode(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void LatencyFigure() {
+  int master = -1;
+  int slave = -1;
+  openpty(&master, &slave, nullptr, nullptr, nullptr);
+  RawMode(slave);
+  TerminalMachine machine(slave, slave, -1, {});
+  Screen screen;
+  const Dac dac = StandardDac();
+  KeyQueue keys;
+  machine.Present(screen, dac, kStandardCursor);
+  char buffer[65536];
+  pollfd drain{master, POLLIN, 0};
+  while (poll(&drain, 1, 50) > 0 && read(master, buffer, sizeof buffer) > 0) {
+  }
+  std::vector<double> micros;
+  for (int i = 0; i < 2000; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const char key = static_cast<char>('a' + i % 26);
+    [[maybe_unused]] const ssize_t w = write(master, &key, 1);
+    machine.Pump(keys, kForever);
+    screen.WriteChar(keys.Pop().character);
+    if (screen.cursorColumn == 80) {
+      screen.MoveCursor(1, screen.cursorRow % 25 + 1);
+    }
+    machine.Present(screen, dac, kStandardCursor);
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 1000);
+    [[maybe_unused]] const ssize_t r = read(master, buffer, sizeof buffer);
+    micros.push_back(std::chrono::duration<double, std::micro>(
+                         std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  std::printf("keystroke to output through a pseudo-terminal: median %.0f us, 99th %.0f us\n",
+              micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+  close(master);
+  close(slave);
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BlockedCpuFigure() {
+  int master = -1;
+  int slave = -1;
+  openpty(&master, &slave, nullptr, nullptr, nullptr);
+  RawMode(slave);
+  TerminalMachine machine(slave, slave, -1, {});
+  Console console(machine, kJoinCursorValues);
+  std::thread typist([master] {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    [[maybe_unused]] const ssize_t w = write(master, "\r", 1);
+  });
+  std::thread reader([master] {  // keeps the pty's output from filling up
+    char buffer[65536];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+  });
+  const double cpuBefore = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  console.GetKeyCode();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuBefore;
+  typist.join();
+  std::printf("blocked in GetKeyCode for %.1f s: %.1f ms of CPU (%.4f%% of a core)\n", wall,
+              cpu * 1000, cpu / wall * 100);
+  close(slave);
+  close(master);
+  reader.join();
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+  velmora::FadeFigures();
+  velmora::TypedCharacterFigure();
+  velmora::LatencyFigure();
+  if (argc > 1 && std::string_view(argv[1]) == "--cpu") {
+    velmora::BlockedCpuFigure();
+  } else {
+    std::printf("(run with --cpu for the CPU used over 10 s blocked in GetKeyCode)\n");
+  }
+  return 0;
+}
