@@ -25,6 +25,7 @@
 #include "platform/host/failing_file_calls.h"
 #include "platform/host/ordinary_user.h"
 #include "platform/host/real_host.h"
+#include "platform/host/scratch_directory.h"
 #include "tests/fake_music_kit.h"
 #include "tests/screen_text.h"
 
@@ -585,39 +586,6 @@ TEST(ApplicationPages, DrawEveryFieldInPlaceAndClearTheirRows) {
     EXPECT_EQ(navigation.currentPage, c.page < 3 ? c.page + 1 : c.page - 1);
   }
 }
-
-// A directory of its own as the current directory for the length of a test.
-class InScratchDirectory : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "joinform_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path directory_;
-  fs::path previous_;
-};
 
 using JoinFormOnDisk = InScratchDirectory;
 

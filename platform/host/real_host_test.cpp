@@ -20,6 +20,7 @@
 
 #include "platform/host/failing_file_calls.h"
 #include "platform/host/ordinary_user.h"
+#include "platform/host/scratch_directory.h"
 
 namespace velmora {
 namespace {
@@ -30,38 +31,8 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class RealHostTest : public testing::Test {
+class RealHostTest : public InScratchDirectory {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "real_host_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(directory_, fs::perms::owner_all, ignored);
-    fs::remove_all(directory_, ignored);
-  }
-
   // A save as the programs make one: create, one write per line, close. The first failing
   // step's number, or 0.
   static int Save(OutputFile& file, std::string_view name, const std::vector<std::string>& lines) {
@@ -75,9 +46,6 @@ class RealHostTest : public testing::Test {
     }
     return file.Close();
   }
-
-  fs::path directory_;
-  fs::path previous_;
 };
 
 TEST_F(RealHostTest, ReplacesTheTargetOnlyWhenTheFileIsClosed) {
@@ -90,11 +58,11 @@ TEST_F(RealHostTest, ReplacesTheTargetOnlyWhenTheFileIsClosed) {
   ASSERT_EQ(file.Write(Bytes("new line\r\n")), 0);
   ASSERT_EQ(file.Write(Bytes("\xAB\xAC\xFD\r\n")), 0);
   EXPECT_EQ(Slurp("VEL_ART.APP"), "old\r\n") << "the target changes only at Close";
-  EXPECT_EQ(Entries(directory_).size(), 2u) << "the temporary file sits beside the target";
+  EXPECT_EQ(Entries().size(), 2u) << "the temporary file sits beside the target";
   ASSERT_EQ(file.Close(), 0);
 
   EXPECT_EQ(Slurp("VEL_ART.APP"), "new line\r\n\xAB\xAC\xFD\r\n");
-  EXPECT_EQ(Entries(directory_), std::vector<std::string>{"VEL_ART.APP"});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_ART.APP"});
   struct stat status {};
   ASSERT_EQ(::stat("VEL_ART.APP", &status), 0);
   const mode_t mask = ::umask(0);
@@ -143,7 +111,7 @@ TEST_F(RealHostTest, AFailingStepReportsDosNumbersAndKeepsTheEarlierFile) {
     RealHost host(calls);
     EXPECT_EQ(Save(host.File(), "VEL_DIST.APP", {"first\r\n", "second\r\n", "third\r\n"}), c.dos);
     EXPECT_EQ(Slurp("VEL_DIST.APP"), "earlier\r\n");
-    EXPECT_EQ(Entries(directory_), std::vector<std::string>{"VEL_DIST.APP"});
+    EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_DIST.APP"});
 
     calls.failing.clear();  // the same file object saves again once the fault is gone
     EXPECT_EQ(Save(host.File(), "VEL_DIST.APP", {"later\r\n"}), 0);
@@ -157,7 +125,7 @@ TEST_F(RealHostTest, AnUnfinishedSaveLeavesNoTemporaryFile) {
     ASSERT_EQ(host.File().Create("VEL_ART.APP"), 0);
     ASSERT_EQ(host.File().Write(Bytes("half")), 0);
   }
-  EXPECT_TRUE(Entries(directory_).empty());
+  EXPECT_TRUE(Entries().empty());
 }
 
 // Root may write any file, so the check runs in a child that has become an ordinary user; the
