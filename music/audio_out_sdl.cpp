@@ -14,8 +14,8 @@ constexpr Uint16 kBufferSamples = 1024;  // 23 ms at 44.1 kHz
 
 class SdlAudioOut final : public AudioOut {
  public:
-  SdlAudioOut(SDL_AudioDeviceID device, int rate, Fill* fill) : device_(device), rate_(rate),
-                                                                fill_(fill) {}
+  SdlAudioOut(SDL_AudioDeviceID device, int rate, Fill* fill)
+      : device_(device), rate_(rate), fill_(fill) {}
   ~SdlAudioOut() override {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

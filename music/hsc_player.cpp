@@ -50,22 +50,22 @@ std::uint8_t CorrectedLevel(std::uint8_t stored) {
 // Effects by high nibble; 0x00 (nothing) and 0x01 (pattern break) are whole-byte commands
 // handled before the table. Every nibble without a meaning of its own sets the speed.
 const std::array<HscPlayer::Effect, 16> HscPlayer::kEffects = {
-    &HscPlayer::SetSpeed,          // 0x02-0x0F
-    &HscPlayer::SlideUp,           // 0x1n
-    &HscPlayer::SlideDown,         // 0x2n
-    &HscPlayer::SetSpeed,          // 0x3n
-    &HscPlayer::SetSpeed,          // 0x4n
-    &HscPlayer::SetSpeed,          // 0x5n
-    &HscPlayer::SetSpeed,          // 0x6n
-    &HscPlayer::SetSpeed,          // 0x7n
-    &HscPlayer::SetSpeed,          // 0x8n
-    &HscPlayer::SetSpeed,          // 0x9n
-    &HscPlayer::SetCarrierLevel,   // 0xAn
-    &HscPlayer::SetModulatorLevel, // 0xBn
-    &HscPlayer::SetAudibleLevels,  // 0xCn
-    &HscPlayer::SetSpeed,          // 0xDn
-    &HscPlayer::SetSpeed,          // 0xEn
-    &HscPlayer::SetSpeed,          // 0xFn
+    &HscPlayer::SetSpeed,           // 0x02-0x0F
+    &HscPlayer::SlideUp,            // 0x1n
+    &HscPlayer::SlideDown,          // 0x2n
+    &HscPlayer::SetSpeed,           // 0x3n
+    &HscPlayer::SetSpeed,           // 0x4n
+    &HscPlayer::SetSpeed,           // 0x5n
+    &HscPlayer::SetSpeed,           // 0x6n
+    &HscPlayer::SetSpeed,           // 0x7n
+    &HscPlayer::SetSpeed,           // 0x8n
+    &HscPlayer::SetSpeed,           // 0x9n
+    &HscPlayer::SetCarrierLevel,    // 0xAn
+    &HscPlayer::SetModulatorLevel,  // 0xBn
+    &HscPlayer::SetAudibleLevels,   // 0xCn
+    &HscPlayer::SetSpeed,           // 0xDn
+    &HscPlayer::SetSpeed,           // 0xEn
+    &HscPlayer::SetSpeed,           // 0xFn
 };
 
 PlayerInfo IdlePlayerInfo() {

@@ -62,24 +62,24 @@ SongBuilder OneChannelSong(int channel, const std::vector<Row>& rows,
 TEST(HscPlayer, StartResetsTheChipAndProgramsInstrumentsZeroToEight) {
   SongBuilder builder(1);
   builder.Order({0}).Instrument(8, {}).Instrument(0, {.carrierCharacteristic = 0x21,
-                         .modulatorCharacteristic = 0x32,
-                         .carrierLevel = 0x4A,
-                         .modulatorLevel = 0x45,
-                         .carrierAttackDecay = 0xF1,
-                         .modulatorAttackDecay = 0xE2,
-                         .carrierSustainRelease = 0x13,
-                         .modulatorSustainRelease = 0x24,
-                         .feedbackConnection = 0x0C,
-                         .carrierWaveform = 0x01,
-                         .modulatorWaveform = 0x02});
+                                                      .modulatorCharacteristic = 0x32,
+                                                      .carrierLevel = 0x4A,
+                                                      .modulatorLevel = 0x45,
+                                                      .carrierAttackDecay = 0xF1,
+                                                      .modulatorAttackDecay = 0xE2,
+                                                      .carrierSustainRelease = 0x13,
+                                                      .modulatorSustainRelease = 0x24,
+                                                      .feedbackConnection = 0x0C,
+                                                      .carrierWaveform = 0x01,
+                                                      .modulatorWaveform = 0x02});
   Session s(builder);
   ASSERT_EQ(s.startLog.size(), 4u + 9 * 11);
   EXPECT_THAT(Log(s.startLog.begin(), s.startLog.begin() + 15),
               ElementsAre("reset", "01=20", "08=40", "BD=00", "20=32", "23=21", "40=45", "43=CA",
                           "60=E2", "63=F1", "80=24", "83=13", "E0=02", "E3=01", "C0=0C"));
   EXPECT_THAT(Log(s.startLog.end() - 11, s.startLog.end()),
-              ElementsAre("32=01", "35=01", "52=00", "55=00", "72=F0", "75=F0", "92=0F",
-                          "95=0F", "F2=00", "F5=00", "C8=00"));
+              ElementsAre("32=01", "35=01", "52=00", "55=00", "72=F0", "75=F0", "92=0F", "95=0F",
+                          "F2=00", "F5=00", "C8=00"));
   EXPECT_EQ(s.player.info().playing, 255);
   EXPECT_THAT(s.player.info().instrument, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8));
 }
@@ -161,9 +161,8 @@ TEST(HscPlayer, LevelEffectsWriteTheWholeByteAtOnce) {
     Log log;
   };
   const Case cases[] = {
-      {0x00, 0xA5, {"4C=14"}},          {0x00, 0xAF, {"4C=3C"}},
-      {0x00, 0xB3, {"49=0C"}},          {0x01, 0xB3, {"49=0C"}},
-      {0x00, 0xC2, {"4C=08"}},          {0x01, 0xC2, {"4C=08", "49=08"}},
+      {0x00, 0xA5, {"4C=14"}},          {0x00, 0xAF, {"4C=3C"}}, {0x00, 0xB3, {"49=0C"}},
+      {0x01, 0xB3, {"49=0C"}},          {0x00, 0xC2, {"4C=08"}}, {0x01, 0xC2, {"4C=08", "49=08"}},
       {0x01, 0xC0, {"4C=00", "49=00"}},
   };
   for (const Case& c : cases) {
@@ -179,9 +178,9 @@ TEST(HscPlayer, UnmatchedEffectsSetTheSpeed) {
     std::uint8_t effect;
     int ticksPerRow;
   };
-  const Case cases[] = {{0x00, 2}, {0xF0, 1}, {0xF5, 6}, {0xFF, 16}, {0x02, 3}, {0x03, 4},
-                        {0x05, 6}, {0x06, 7}, {0x0F, 16}, {0x37, 8}, {0x41, 2}, {0x5F, 16},
-                        {0x62, 3}, {0x73, 4}, {0x84, 5}, {0x95, 6}, {0xD3, 4}, {0xE0, 1}};
+  const Case cases[] = {{0x00, 2}, {0xF0, 1}, {0xF5, 6},  {0xFF, 16}, {0x02, 3}, {0x03, 4},
+                        {0x05, 6}, {0x06, 7}, {0x0F, 16}, {0x37, 8},  {0x41, 2}, {0x5F, 16},
+                        {0x62, 3}, {0x73, 4}, {0x84, 5},  {0x95, 6},  {0xD3, 4}, {0xE0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.effect));
     Session s(OneChannelSong(0, {{0, c.effect}, {49, 0}}));
@@ -200,15 +199,15 @@ TEST(HscPlayer, InstrumentChangeKeysOffAndReprograms) {
       .Instrument(5, {.carrierLevel = 0x11, .feedbackConnection = 0x03})
       .Instrument(9, {.finetune = 0x30})
       .Cell(0, 0, 0, 0x80, 0x85)
-      .Cell(0, 1, 0, 0x80, 0x85)   // same instrument: nothing at all
+      .Cell(0, 1, 0, 0x80, 0x85)  // same instrument: nothing at all
       .Cell(0, 2, 0, 49, 0)
-      .Cell(0, 3, 0, 0xC3, 0x89)   // any note byte from 0x80, instrument = effect & 0x7F
+      .Cell(0, 3, 0, 0xC3, 0x89)  // any note byte from 0x80, instrument = effect & 0x7F
       .Cell(0, 4, 0, 0x80, 0xF0)  // 0x70: the effect byte is not run as a speed
       .Cell(0, 5, 0, 49, 0);
   Session s(builder);
   const std::vector<Log> logs = s.RowTicks(5);
-  EXPECT_THAT(logs[0], ElementsAre("B0=00", "20=01", "23=01", "40=00", "43=11", "60=F0",
-                                   "63=F0", "80=0F", "83=0F", "E0=00", "E3=00", "C0=03"));
+  EXPECT_THAT(logs[0], ElementsAre("B0=00", "20=01", "23=01", "40=00", "43=11", "60=F0", "63=F0",
+                                   "80=0F", "83=0F", "E0=00", "E3=00", "C0=03"));
   EXPECT_THAT(logs[1], IsEmpty());
   EXPECT_THAT(logs[2], ElementsAre("B0=00", "A0=6B", "B0=31"));
   // With a finetune the row end puts the old frequency word back, key bit and all.

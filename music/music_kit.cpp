@@ -4,11 +4,12 @@
 //
 // Threads: the program's thread calls the kit; the audio callback or the tick timer plays.
 // One mutex guards the renderer, held for one buffer (a few hundred microseconds) at most.
+#include "music/music_kit.h"
+
 #include <memory>
 #include <mutex>
 
 #include "music/audio_out.h"
-#include "music/music_kit.h"
 #include "music/song_renderer.h"
 #include "music/tick_timer.h"
 

@@ -1,8 +1,7 @@
 // The kit against real SDL drivers, in real time: the disk driver captures what the kit
 // delivers to the device; without a driver the player still moves on the tick timer.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,8 +98,8 @@ TEST_F(DiskCapture, FadeOutEndsInSilenceBeforeStop) {
   kit->FadeOutSong();
   std::error_code error;
   const std::size_t fadeStart = std::filesystem::file_size(path_, error) / 2;
-  ASSERT_TRUE(WaitFor([&] { return Captured(fadeStart / double(kRate) + 5.0); },
-                      std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      WaitFor([&] { return Captured(fadeStart / double(kRate) + 5.0); }, std::chrono::seconds(10)));
   kit->StopSong();
   const std::vector<std::int16_t> samples = ReadSamples(path_);
   const std::size_t silentFrom = fadeStart + static_cast<std::size_t>(3.5 * kRate);

@@ -1,12 +1,12 @@
 // The kit's life cycle: no thread outlives StopSong, on a device and on the silent timer.
-#include <dirent.h>
-#include <stdlib.h>
+#include "music/music_kit.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
-#include "music/music_kit.h"
 #include "music/song_builder.h"
 
 namespace velmora {

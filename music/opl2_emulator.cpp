@@ -16,8 +16,8 @@ constexpr int kConnectionBase = 0xC0;
 constexpr int kOperators = 0x16;
 
 // Channel of each operator offset, -1 for the six offsets that have none.
-constexpr std::array<int, kOperators> kChannelOfOperator = {
-    0, 1, 2, 0, 1, 2, -1, -1, 3, 4, 5, 3, 4, 5, -1, -1, 6, 7, 8, 6, 7, 8};
+constexpr std::array<int, kOperators> kChannelOfOperator = {0, 1, 2, 0,  1,  2, -1, -1, 3, 4, 5,
+                                                            3, 4, 5, -1, -1, 6, 7,  8,  6, 7, 8};
 
 bool IsCarrier(int op) { return op % 8 >= 3; }
 
@@ -69,8 +69,8 @@ void Opl2Emulator::Render(std::span<std::int16_t> samples) {
 void Opl2Emulator::SendLevel(int op) {
   std::uint8_t value = levels_[op];
   if (IsCarrier(op) || (connections_[kChannelOfOperator[op]] & 1) != 0) {
-    value = static_cast<std::uint8_t>((value & 0xC0) |
-                                      std::min(0x3F, (value & 0x3F) + kHeadroomSteps));
+    value =
+        static_cast<std::uint8_t>((value & 0xC0) | std::min(0x3F, (value & 0x3F) + kHeadroomSteps));
   }
   chip_->write(kLevelBase + op, value);
 }

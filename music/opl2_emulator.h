@@ -34,7 +34,7 @@ class Opl2Emulator final : public Opl2Sink {
 
   int sampleRate_;
   std::unique_ptr<CEmuopl> chip_;
-  std::array<std::uint8_t, 0x16> levels_{};     // as the player wrote them, by operator
+  std::array<std::uint8_t, 0x16> levels_{};    // as the player wrote them, by operator
   std::array<std::uint8_t, 9> connections_{};  // 0xC0+c as written
 };
 

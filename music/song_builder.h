@@ -57,8 +57,7 @@ class SongBuilder {
     bytes_.at(HscSong::kOrderOffset + slot) = entry;
     return *this;
   }
-  SongBuilder& Cell(int pattern, int row, int channel, std::uint8_t note,
-                    std::uint8_t effect = 0) {
+  SongBuilder& Cell(int pattern, int row, int channel, std::uint8_t note, std::uint8_t effect = 0) {
     const std::size_t offset = HscSong::kPatternOffset + HscSong::kPatternBytes * pattern +
                                18 * static_cast<std::size_t>(row) + 2 * channel;
     bytes_.at(offset) = note;

@@ -27,8 +27,7 @@ void TickTimer::Run() {
   const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
   for (long tick = 0;; ++tick) {
-    const auto due =
-        start + std::chrono::nanoseconds(static_cast<long long>(tick * kNanosPerTick));
+    const auto due = start + std::chrono::nanoseconds(static_cast<long long>(tick * kNanosPerTick));
     if (wake_.wait_until(lock, due, [this] { return stopping_; })) {
       return;
     }
