@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "music/music_kit.h"
+#include "music/sample_stats.h"
 #include "music/song_builder.h"
 
 namespace velmora {
@@ -43,14 +44,6 @@ std::vector<std::int16_t> ReadSamples(const std::filesystem::path& path) {
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
-}
-
-int Peak(std::span<const std::int16_t> samples) {
-  int peak = 0;
-  for (std::int16_t s : samples) {
-    peak = std::max(peak, std::abs(static_cast<int>(s)));
-  }
-  return peak;
 }
 
 class DiskCapture : public testing::Test {

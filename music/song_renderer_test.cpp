@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "music/sample_stats.h"
 #include "music/song_builder.h"
 
 namespace velmora {
@@ -18,22 +19,6 @@ std::vector<std::int16_t> Render(SongRenderer& renderer, double seconds) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * kRate));
   renderer.Render(samples);
   return samples;
-}
-
-int Peak(std::span<const std::int16_t> samples) {
-  int peak = 0;
-  for (std::int16_t s : samples) {
-    peak = std::max(peak, std::abs(static_cast<int>(s)));
-  }
-  return peak;
-}
-
-double Rms(std::span<const std::int16_t> samples) {
-  double sum = 0;
-  for (std::int16_t s : samples) {
-    sum += static_cast<double>(s) * s;
-  }
-  return samples.empty() ? 0 : std::sqrt(sum / samples.size());
 }
 
 TEST(SongRenderer, TestSongSoundsChangesAndStaysInRange) {

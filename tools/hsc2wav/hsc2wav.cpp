@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "music/sample_stats.h"
 #include "music/song_renderer.h"
 
 namespace {
@@ -109,10 +110,7 @@ int main(int argc, char** argv) {
   }
 
   const velmora::HscSong view(song);
-  int peak = 0;
-  for (std::int16_t s : samples) {
-    peak = std::max(peak, std::abs(static_cast<int>(s)));
-  }
+  const int peak = velmora::Peak(samples);
   std::printf("%s: %zu bytes, %d whole patterns, order walk of %zu slots\n", argv[1], song.size(),
               view.StoredPatterns(), velmora::OrderWalk(view).size());
   if (passSeconds > 0) {
