@@ -60,17 +60,29 @@ TEST(FrameWriter, SendsOnlyWhatTheEyeCanSee) {
        false},
       {"a full block's background",
        [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(4, 5); }, false},
-      {"a colour nobody uses", [](Frame& f) { f.dac[kColourToDacEntry[13]] = {1, 2, 3}; }, false},
-      {"a fade step of an unused entry", [](Frame& f) { f.dac[200] = {9, 9, 9}; }, false},
+      {"a colour nobody uses",
+       [](Frame& f) {
+         f.dac[kColourToDacEntry[13]] = {1, 2, 3};
+       },
+       false},
+      {"a fade step of an unused entry",
+       [](Frame& f) {
+         f.dac[200] = {9, 9, 9};
+       },
+       false},
       {"a blank's background", [](Frame& f) { f.screen.At(1, 1).attribute = MakeAttribute(4, 3); },
        true},
       {"a full block's foreground",
        [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(5, 2); }, true},
       {"a full block starting to blink",
        [](Frame& f) { f.screen.At(2, 1).attribute = MakeAttribute(4, 2, true); }, true},
-      {"a letter's blink", [](Frame& f) { f.screen.At(9, 9).attribute = MakeAttribute(7, 1, true); },
+      {"a letter's blink",
+       [](Frame& f) { f.screen.At(9, 9).attribute = MakeAttribute(7, 1, true); }, true},
+      {"a colour on screen",
+       [](Frame& f) {
+         f.dac[kColourToDacEntry[7]] = {40, 40, 40};
+       },
        true},
-      {"a colour on screen", [](Frame& f) { f.dac[kColourToDacEntry[7]] = {40, 40, 40}; }, true},
       {"a character", [](Frame& f) { f.screen.At(80, 25).character = '!'; }, true},
   };
   for (const Case& c : cases) {
@@ -112,7 +124,8 @@ TEST(FrameWriter, ColoursComeFromTheDacAtEachDepth) {
 
 TEST(FrameWriter, PicksTheNearestPaletteColours) {
   // The sixteen standard colours in 256-colour terminals, as tmux also converts them.
-  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
   const Dac dac = StandardDac();
   for (int colour = 0; colour < 16; ++colour) {
     const DacEntry e = ColourOf(dac, colour);
@@ -199,7 +212,7 @@ TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
     EXPECT_TRUE(a >= 0x20 && a < 0x7f) << b;
   }
   EXPECT_EQ(Cp437ToUtf8(0), " ");
-  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");  // ☺
+  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");     // ☺
   EXPECT_EQ(Cp437ToUtf8(0xDB), "\xe2\x96\x88");  // █
   EXPECT_EQ(Cp437ToAscii(0xC9), '+');
   EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing

@@ -82,15 +82,15 @@ std::uint32_t Expected(const Dac& dac, int colour, ColourDepth depth) {
   return 0;
 }
 
-void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
-                 CursorShape cursor, TerminalTraits traits) {
+void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac, CursorShape cursor,
+                 TerminalTraits traits) {
   int faults = 0;
   for (int row = 0; row < kScreenRows && faults < 5; ++row) {
     for (int column = 0; column < kScreenColumns && faults < 5; ++column) {
       const ScreenCell cell = screen.cells[row * kScreenColumns + column];
       const VTermScreenCell shown = emulator.Cell(row, column);
       const std::uint8_t c = cell.character;
-      const char32_t glyph = IsBlank(c) ? U' '
+      const char32_t glyph = IsBlank(c)    ? U' '
                              : traits.utf8 ? Cp437ToUnicode(c)
                                            : static_cast<char32_t>(Cp437ToAscii(c));
       const bool blink = BlinksIn(cell.attribute);

@@ -31,8 +31,10 @@ constexpr int kCtrl = 4;
 constexpr int kLockBits = 64 | 128;
 
 // The keys that carry modifiers in their sequences, and the PC scan code for each modifier.
+// clang-format off
 enum class Key { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
                  kInsert, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight };
+// clang-format on
 
 struct ScanSet {
   std::uint8_t plain, shift, ctrl, alt;
@@ -40,18 +42,18 @@ struct ScanSet {
 
 // Indexed by Key. PC Shift with a grey editing key gives the plain key.
 constexpr ScanSet kScans[] = {
-    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140},
-    {82, 82, 146, 162},   {83, 83, 147, 163},   {71, 71, 119, 151},   {79, 79, 117, 159},
-    {73, 73, 132, 153},   {81, 81, 118, 161},   {72, 72, 141, 152},   {80, 80, 145, 160},
-    {75, 75, 115, 155},   {77, 77, 116, 157},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {82, 82, 146, 162}, {83, 83, 147, 163}, {71, 71, 119, 151},   {79, 79, 117, 159},
+    {73, 73, 132, 153}, {81, 81, 118, 161}, {72, 72, 141, 152},   {80, 80, 145, 160},
+    {75, 75, 115, 155}, {77, 77, 116, 157},
 };
 
 // Alt has priority over Ctrl over Shift, as in the PC BIOS.
 KeyStroke Modified(Key key, int modifiers) {
   const ScanSet& s = kScans[static_cast<int>(key)];
-  const std::uint8_t scan = (modifiers & kAlt)    ? s.alt
+  const std::uint8_t scan = (modifiers & kAlt)     ? s.alt
                             : (modifiers & kCtrl)  ? s.ctrl
                             : (modifiers & kShift) ? s.shift
                                                    : s.plain;
@@ -66,11 +68,11 @@ struct TildeRow {
   int modifiers;
 };
 constexpr TildeRow kTildeRows[] = {
-    {1, Key::kHome, 0},    {2, Key::kInsert, 0},  {3, Key::kDelete, 0},  {4, Key::kEnd, 0},
-    {5, Key::kPageUp, 0},  {6, Key::kPageDown, 0}, {7, Key::kHome, 0},   {8, Key::kEnd, 0},
-    {11, Key::kF1, 0},     {12, Key::kF2, 0},     {13, Key::kF3, 0},     {14, Key::kF4, 0},
-    {15, Key::kF5, 0},     {17, Key::kF6, 0},     {18, Key::kF7, 0},     {19, Key::kF8, 0},
-    {20, Key::kF9, 0},     {21, Key::kF10, 0},    {23, Key::kF11, 0},    {24, Key::kF12, 0},
+    {1, Key::kHome, 0},     {2, Key::kInsert, 0},   {3, Key::kDelete, 0},   {4, Key::kEnd, 0},
+    {5, Key::kPageUp, 0},   {6, Key::kPageDown, 0}, {7, Key::kHome, 0},     {8, Key::kEnd, 0},
+    {11, Key::kF1, 0},      {12, Key::kF2, 0},      {13, Key::kF3, 0},      {14, Key::kF4, 0},
+    {15, Key::kF5, 0},      {17, Key::kF6, 0},      {18, Key::kF7, 0},      {19, Key::kF8, 0},
+    {20, Key::kF9, 0},      {21, Key::kF10, 0},     {23, Key::kF11, 0},     {24, Key::kF12, 0},
     {25, Key::kF3, kShift}, {26, Key::kF4, kShift}, {28, Key::kF5, kShift}, {29, Key::kF6, kShift},
     {31, Key::kF7, kShift}, {32, Key::kF8, kShift}, {33, Key::kF9, kShift}, {34, Key::kF10, kShift},
 };
@@ -81,8 +83,8 @@ struct FinalRow {
   Key key;
 };
 constexpr FinalRow kFinalRows[] = {
-    {'A', Key::kUp}, {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft}, {'H', Key::kHome},
-    {'F', Key::kEnd}, {'P', Key::kF1},  {'Q', Key::kF2},    {'R', Key::kF3},   {'S', Key::kF4},
+    {'A', Key::kUp},  {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft}, {'H', Key::kHome},
+    {'F', Key::kEnd}, {'P', Key::kF1},   {'Q', Key::kF2},    {'R', Key::kF3},   {'S', Key::kF4},
 };
 
 // The kitty protocol's numbers for keypad and other functional keys.
@@ -91,7 +93,7 @@ struct FunctionalRow {
   Key key;
 };
 constexpr FunctionalRow kFunctionalRows[] = {
-    {57417, Key::kLeft},   {57418, Key::kRight},   {57419, Key::kUp},   {57420, Key::kDown},
+    {57417, Key::kLeft},   {57418, Key::kRight},    {57419, Key::kUp},   {57420, Key::kDown},
     {57421, Key::kPageUp}, {57422, Key::kPageDown}, {57423, Key::kHome}, {57424, Key::kEnd},
     {57425, Key::kInsert}, {57426, Key::kDelete},
 };
@@ -106,9 +108,9 @@ struct KeyRowText {
   std::uint8_t firstScan;
 };
 constexpr KeyRowText kKeyRows[] = {
-    {"1234567890-=", 2}, {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43},
-    {"!@#$%^&*()_+", 2}, {"QWERTYUIOP{}", 16}, {"ASDFGHJKL:\"~", 30}, {"|ZXCVBNM<>?", 43},
-    {" ", 57},
+    {"1234567890-=", 2},   {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30},
+    {"\\zxcvbnm,./", 43},  {"!@#$%^&*()_+", 2},  {"QWERTYUIOP{}", 16},
+    {"ASDFGHJKL:\"~", 30}, {"|ZXCVBNM<>?", 43},  {" ", 57},
 };
 
 constexpr std::array<std::uint8_t, 128> kScanOf = [] {
@@ -134,21 +136,22 @@ KeyStroke AltOf(std::uint8_t c) {
 // The control bytes. 03 is Ctrl-C, which stands for the PC's Ctrl-Break; 00 is Ctrl-@ (0, 3);
 // 7F is Backspace and 08 Ctrl-H (which also acts as Backspace); 0A is what tmux sends for the
 // keypad's Enter.
+struct ControlRow {
+  std::uint8_t byte;
+  KeyStroke key;
+};
+constexpr ControlRow kControlRows[] = {
+    {0x00, Extended(3)}, {0x03, kCtrlBreak}, {0x09, {9, 15}}, {0x0A, {13, 28}}, {0x0D, {13, 28}},
+    {0x1C, {28, 43}},    {0x1D, {29, 27}},   {0x1E, {30, 7}}, {0x1F, {31, 12}}, {0x7F, {8, 14}},
+};
+
 std::optional<KeyStroke> ControlKey(std::uint8_t b) {
-  switch (b) {
-    case 0x00: return Extended(3);
-    case 0x03: return kCtrlBreak;
-    case 0x09: return KeyStroke{9, 15};
-    case 0x0A: return KeyStroke{13, 28};
-    case 0x0D: return KeyStroke{13, 28};
-    case 0x1C: return KeyStroke{28, 43};
-    case 0x1D: return KeyStroke{29, 27};
-    case 0x1E: return KeyStroke{30, 7};
-    case 0x1F: return KeyStroke{31, 12};
-    case 0x7F: return KeyStroke{8, 14};
-    default: break;
+  for (const ControlRow& row : kControlRows) {
+    if (row.byte == b) {
+      return row.key;
+    }
   }
-  if (b >= 0x01 && b <= 0x1A) {
+  if (b >= 0x01 && b <= 0x1A) {  // Ctrl and a letter: the letter's key
     return KeyStroke{b, kScanOf['a' + b - 1]};
   }
   return std::nullopt;
@@ -167,15 +170,23 @@ std::optional<KeyStroke> OtherKey(int code, int modifiers) {
     }
   }
   switch (code) {
-    case kPrintScreen: return ctrl ? std::optional(Extended(114)) : std::nullopt;
-    case kPause: return ctrl ? std::optional(kCtrlBreak) : std::nullopt;
-    case 13: return alt ? Extended(28) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 10 : 13), 28};
-    case 9: return (modifiers & kShift) ? Extended(15) : KeyStroke{9, 15};
-    case 27: return alt ? Extended(1) : kEscKey;
+    case kPrintScreen:
+      return ctrl ? std::optional(Extended(114)) : std::nullopt;
+    case kPause:
+      return ctrl ? std::optional(kCtrlBreak) : std::nullopt;
+    case 13:
+      return alt ? Extended(28) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 10 : 13), 28};
+    case 9:
+      return (modifiers & kShift) ? Extended(15) : KeyStroke{9, 15};
+    case 27:
+      return alt ? Extended(1) : kEscKey;
     case 8:
-    case 127: return alt ? Extended(14) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 127 : 8), 14};
-    case 32: return KeyStroke{32, 57};
-    default: break;
+    case 127:
+      return alt ? Extended(14) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 127 : 8), 14};
+    case 32:
+      return KeyStroke{32, 57};
+    default:
+      break;
   }
   if (code > 32 && code < 127) {
     const auto c = static_cast<std::uint8_t>(code);
@@ -369,7 +380,10 @@ class Parser {
         if (number == 27 && params.size() >= 3) {
           return OtherKey(Param(params, 2, 0), modifiers);
         }
-        modifiers |= final == '^' ? kCtrl : final == '$' ? kShift : final == '@' ? kCtrl | kShift : 0;
+        modifiers |= final == '^'   ? kCtrl
+                     : final == '$' ? kShift
+                     : final == '@' ? kCtrl | kShift
+                                    : 0;
         for (const TildeRow& row : kTildeRows) {
           if (row.number == number) {
             return Modified(row.key, modifiers | row.modifiers);

@@ -58,14 +58,14 @@ TEST(KeyDecoder, DecodesPlainBytesAndControlKeys) {
       {"A", {K('A', 30)}},
       {"1", {K('1', 2)}},
       {" ", {K(' ', 57)}},
-      {"\x7f", {K(8, 14)}},      // Backspace
-      {"\x08", {K(8, 35)}},      // Ctrl-H, which also acts as Backspace
+      {"\x7f", {K(8, 14)}},  // Backspace
+      {"\x08", {K(8, 35)}},  // Ctrl-H, which also acts as Backspace
       {"\r", {K(13, 28)}},
-      {"\n", {K(13, 28)}},       // tmux's keypad Enter
+      {"\n", {K(13, 28)}},  // tmux's keypad Enter
       {"\t", {K(9, 15)}},
-      {"\x19", {K(25, 21)}},     // Ctrl-Y
+      {"\x19", {K(25, 21)}},           // Ctrl-Y
       {std::string(1, '\0'), {X(3)}},  // Ctrl-@, never Ctrl-Break
-      {"\x03", {kCtrlBreak}},    // the terminal's Ctrl-C is the PC's Ctrl-Break
+      {"\x03", {kCtrlBreak}},          // the terminal's Ctrl-C is the PC's Ctrl-Break
       {"ab\x1b[Ac", {K('a', 30), K('b', 48), X(72), K('c', 46)}},
   };
   for (const Case& c : cases) {
@@ -77,11 +77,17 @@ TEST(KeyDecoder, DecodesAltAsEscapePrefix) {
   const Case cases[] = {
       {"\x1bs", {X(31)}},  // Alt-S
       {"\x1bS", {X(31)}},  // with Shift or Caps Lock
-      {"\x1b" "a", {X(30)}},
+      {"\x1b"
+       "a",
+       {X(30)}},
       {"\x1bq", {X(16)}},
       {"\x1bm", {X(50)}},
-      {"\x1b" "1", {X(120)}},
-      {"\x1b" "0", {X(129)}},
+      {"\x1b"
+       "1",
+       {X(120)}},
+      {"\x1b"
+       "0",
+       {X(129)}},
       {"\x1b\x7f", {X(14)}},  // Alt-Backspace
       {"\x1b\x08", {X(14)}},
       {"\x1b\x1bx", {K(27, 1), X(45)}},
@@ -98,27 +104,17 @@ TEST(KeyDecoder, DecodesFunctionKeysInEveryEncoding) {
       {"\x1b[11~", {X(59)}},  // rxvt, VT220
       {"\x1b[[A", {X(59)}},   // Linux console
       {"\x1b[P", {X(59)}},    // kitty
-      {"\x1bOQ", {X(60)}},
-      {"\x1b[[B", {X(60)}},
-      {"\x1bOR", {X(61)}},
-      {"\x1b[13~", {X(61)}},
-      {"\x1bOS", {X(62)}},
-      {"\x1b[[E", {X(63)}},
-      {"\x1b[15~", {X(63)}},
-      {"\x1b[17~", {X(64)}},
-      {"\x1b[18~", {X(65)}},
-      {"\x1b[19~", {X(66)}},
-      {"\x1b[20~", {X(67)}},
-      {"\x1b[21~", {X(68)}},
-      {"\x1b[23~", {X(133)}},
-      {"\x1b[24~", {X(134)}},
-      {"\x1b[1;2P", {X(84)}},   // Shift-F1
-      {"\x1bO2P", {X(84)}},     // Konsole's form
-      {"\x1b[25~", {X(86)}},    // rxvt Shift-F3
-      {"\x1b[34~", {X(93)}},    // rxvt Shift-F10
-      {"\x1b[15;5~", {X(98)}},  // Ctrl-F5
-      {"\x1b[15^", {X(98)}},    // rxvt Ctrl-F5
-      {"\x1b[23$", {X(135)}},   // rxvt Shift-F11
+      {"\x1bOQ", {X(60)}},     {"\x1b[[B", {X(60)}},   {"\x1bOR", {X(61)}},
+      {"\x1b[13~", {X(61)}},   {"\x1bOS", {X(62)}},    {"\x1b[[E", {X(63)}},
+      {"\x1b[15~", {X(63)}},   {"\x1b[17~", {X(64)}},  {"\x1b[18~", {X(65)}},
+      {"\x1b[19~", {X(66)}},   {"\x1b[20~", {X(67)}},  {"\x1b[21~", {X(68)}},
+      {"\x1b[23~", {X(133)}},  {"\x1b[24~", {X(134)}}, {"\x1b[1;2P", {X(84)}},  // Shift-F1
+      {"\x1bO2P", {X(84)}},                                                     // Konsole's form
+      {"\x1b[25~", {X(86)}},                                                    // rxvt Shift-F3
+      {"\x1b[34~", {X(93)}},                                                    // rxvt Shift-F10
+      {"\x1b[15;5~", {X(98)}},                                                  // Ctrl-F5
+      {"\x1b[15^", {X(98)}},                                                    // rxvt Ctrl-F5
+      {"\x1b[23$", {X(135)}},                                                   // rxvt Shift-F11
       {"\x1b[1;7P", {X(104)}},  // Ctrl-Alt-F1: Alt wins
   };
   for (const Case& c : cases) {
@@ -128,27 +124,40 @@ TEST(KeyDecoder, DecodesFunctionKeysInEveryEncoding) {
 
 TEST(KeyDecoder, DecodesEditingKeysAndTheirFoldedAliases) {
   const Case cases[] = {
-      {"\x1b[A", {X(72)}}, {"\x1bOA", {X(72)}}, {"\x1b[B", {X(80)}}, {"\x1b[C", {X(77)}},
-      {"\x1b[D", {X(75)}}, {"\x1bOD", {X(75)}},
-      {"\x1b[H", {X(71)}}, {"\x1bOH", {X(71)}}, {"\x1b[1~", {X(71)}}, {"\x1b[7~", {X(71)}},
-      {"\x1b[F", {X(79)}}, {"\x1bOF", {X(79)}}, {"\x1b[4~", {X(79)}}, {"\x1b[8~", {X(79)}},
-      {"\x1b[5~", {X(73)}}, {"\x1b[6~", {X(81)}}, {"\x1b[2~", {X(82)}}, {"\x1b[3~", {X(83)}},
-      {"\x1b[Z", {X(15)}},       // Shift-Tab
-      {"\x1b[1;2D", {X(75)}},    // PC Shift leaves a grey key plain
-      {"\x1b[d", {X(75)}},       // rxvt Shift-Left
+      {"\x1b[A", {X(72)}},
+      {"\x1bOA", {X(72)}},
+      {"\x1b[B", {X(80)}},
+      {"\x1b[C", {X(77)}},
+      {"\x1b[D", {X(75)}},
+      {"\x1bOD", {X(75)}},
+      {"\x1b[H", {X(71)}},
+      {"\x1bOH", {X(71)}},
+      {"\x1b[1~", {X(71)}},
+      {"\x1b[7~", {X(71)}},
+      {"\x1b[F", {X(79)}},
+      {"\x1bOF", {X(79)}},
+      {"\x1b[4~", {X(79)}},
+      {"\x1b[8~", {X(79)}},
+      {"\x1b[5~", {X(73)}},
+      {"\x1b[6~", {X(81)}},
+      {"\x1b[2~", {X(82)}},
+      {"\x1b[3~", {X(83)}},
+      {"\x1b[Z", {X(15)}},     // Shift-Tab
+      {"\x1b[1;2D", {X(75)}},  // PC Shift leaves a grey key plain
+      {"\x1b[d", {X(75)}},     // rxvt Shift-Left
       // The scan codes that the field editor folds onto the keys it knows.
-      {"\x1b[21;5~", {X(103)}},  // Ctrl-F10 -> Home
-      {"\x1b[21^", {X(103)}},    // rxvt
-      {"\x1b[1;3P", {X(104)}},   // Alt-F1 -> Up
+      {"\x1b[21;5~", {X(103)}},    // Ctrl-F10 -> Home
+      {"\x1b[21^", {X(103)}},      // rxvt
+      {"\x1b[1;3P", {X(104)}},     // Alt-F1 -> Up
       {"\x1b\x1b[11~", {X(104)}},  // rxvt Alt-F1
-      {"\x1b[1;3Q", {X(105)}},   // Alt-F2 -> PgUp
-      {"\x1b[1;3S", {X(107)}},   // Alt-F4 -> Left
-      {"\x1b[17;3~", {X(109)}},  // Alt-F6 -> Right
-      {"\x1b[19;3~", {X(111)}},  // Alt-F8 -> End
-      {"\x1b[20;3~", {X(112)}},  // Alt-F9 -> Down
-      {"\x1b[21;3~", {X(113)}},  // Alt-F10 -> PgDn
-      {"\x1b[1;5D", {X(115)}},   // Ctrl-Left -> Delete
-      {"\x1bOd", {X(115)}},      // rxvt
+      {"\x1b[1;3Q", {X(105)}},     // Alt-F2 -> PgUp
+      {"\x1b[1;3S", {X(107)}},     // Alt-F4 -> Left
+      {"\x1b[17;3~", {X(109)}},    // Alt-F6 -> Right
+      {"\x1b[19;3~", {X(111)}},    // Alt-F8 -> End
+      {"\x1b[20;3~", {X(112)}},    // Alt-F9 -> Down
+      {"\x1b[21;3~", {X(113)}},    // Alt-F10 -> PgDn
+      {"\x1b[1;5D", {X(115)}},     // Ctrl-Left -> Delete
+      {"\x1bOd", {X(115)}},        // rxvt
       {"\x1b[1;5C", {X(116)}},
       {"\x1b[1;5F", {X(117)}},
       {"\x1b[6;5~", {X(118)}},
@@ -165,26 +174,19 @@ TEST(KeyDecoder, DecodesEditingKeysAndTheirFoldedAliases) {
 
 TEST(KeyDecoder, DecodesExtendedKeyReports) {
   const Case cases[] = {
-      {"\x1b[27u", {K(27, 1)}},
-      {"\x1b[115;3u", {X(31)}},
-      {"\x1b[115;4u", {X(31)}},
-      {"\x1b[115;131u", {X(31)}},  // lock bits cleared
+      {"\x1b[27u", {K(27, 1)}},       {"\x1b[115;3u", {X(31)}},
+      {"\x1b[115;4u", {X(31)}},       {"\x1b[115;131u", {X(31)}},  // lock bits cleared
       {"\x1b[127;5u", {K(127, 14)}},  // Ctrl-Backspace, only from unambiguous forms
-      {"\x1b[8;5u", {K(127, 14)}},
-      {"\x1b[27;5;127~", {K(127, 14)}},
-      {"\x1b[27;5;8~", {K(127, 14)}},
-      {"\x1b[127;3u", {X(14)}},
-      {"\x1b[13u", {K(13, 28)}},
-      {"\x1b[9;2u", {X(15)}},
-      {"\x1b[121;5u", {K(25, 21)}},  // Ctrl-Y
-      {"\x1b[97;5:1u", {K(1, 30)}},  // with an event type
-      {"\x1b[99;5u", {kCtrlBreak}},
-      {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
-      {"\x1b[57361;5u", {X(114)}},      // Ctrl-PrtSc -> Insert
-      {"\x1b[57414u", {K(13, 28)}},     // keypad Enter
-      {"\x1b[57399u", {K('0', 11)}},
-      {"\x1b[57419u", {X(72)}},
-      {"\x1b[233u", {K(0x82, 0)}},      // é as a code point
+      {"\x1b[8;5u", {K(127, 14)}},    {"\x1b[27;5;127~", {K(127, 14)}},
+      {"\x1b[27;5;8~", {K(127, 14)}}, {"\x1b[127;3u", {X(14)}},
+      {"\x1b[13u", {K(13, 28)}},      {"\x1b[9;2u", {X(15)}},
+      {"\x1b[121;5u", {K(25, 21)}},                                     // Ctrl-Y
+      {"\x1b[97;5:1u", {K(1, 30)}},                                     // with an event type
+      {"\x1b[99;5u", {kCtrlBreak}},   {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
+      {"\x1b[57361;5u", {X(114)}},                                      // Ctrl-PrtSc -> Insert
+      {"\x1b[57414u", {K(13, 28)}},                                     // keypad Enter
+      {"\x1b[57399u", {K('0', 11)}},  {"\x1b[57419u", {X(72)}},
+      {"\x1b[233u", {K(0x82, 0)}},  // é as a code point
   };
   for (const Case& c : cases) {
     Check(c);
@@ -193,22 +195,32 @@ TEST(KeyDecoder, DecodesExtendedKeyReports) {
 
 TEST(KeyDecoder, MapsUtf8TextToCodePage437) {
   const Case cases[] = {
-      {"\xc3\xa9", {K(0x82, 0)}},          // é
-      {"\xc3\x9f", {K(0xE1, 0)}},          // ß
-      {"\xce\xb2", {K(0xE1, 0)}},          // β, a look-alike of ß
-      {"\xe2\x96\x91", {K(0xB0, 0)}},      // ░
-      {"\xc2\xa0", {K(0xFF, 0)}},          // no-break space
-      {"\xe2\x8c\x82", {K(0x7F, 0)}},      // ⌂
-      {"\xe2\x98\xba", {}},                // ☺: the picture of 01 is not typeable
-      {"\xe2\x82\xac", {}},                // € has no CP437 form
+      {"\xc3\xa9", {K(0x82, 0)}},           // é
+      {"\xc3\x9f", {K(0xE1, 0)}},           // ß
+      {"\xce\xb2", {K(0xE1, 0)}},           // β, a look-alike of ß
+      {"\xe2\x96\x91", {K(0xB0, 0)}},       // ░
+      {"\xc2\xa0", {K(0xFF, 0)}},           // no-break space
+      {"\xe2\x8c\x82", {K(0x7F, 0)}},       // ⌂
+      {"\xe2\x98\xba", {}},                 // ☺: the picture of 01 is not typeable
+      {"\xe2\x82\xac", {}},                 // € has no CP437 form
       {"\xf0\x9f\x98\x80x", {K('x', 45)}},  // nor has an emoji
-      {"\xcc\x81", {}},                    // a combining mark
+      {"\xcc\x81", {}},                     // a combining mark
       // Invalid UTF-8 is dropped without taking valid neighbours with it.
-      {"\xff" "a", {K('a', 30)}},
-      {"\xc3" "a", {K('a', 30)}},
-      {"\xc0\xaf" "b", {K('b', 48)}},        // overlong
-      {"\xed\xa0\x80" "c", {K('c', 46)}},    // surrogate
-      {"\xe2\x96" "d", {K('d', 32)}},        // cut short
+      {"\xff"
+       "a",
+       {K('a', 30)}},
+      {"\xc3"
+       "a",
+       {K('a', 30)}},
+      {"\xc0\xaf"
+       "b",
+       {K('b', 48)}},  // overlong
+      {"\xed\xa0\x80"
+       "c",
+       {K('c', 46)}},  // surrogate
+      {"\xe2\x96"
+       "d",
+       {K('d', 32)}},  // cut short
   };
   for (const Case& c : cases) {
     Check(c);
@@ -224,8 +236,12 @@ TEST(KeyDecoder, SwallowsRepliesAndUnknownSequences) {
       {"\x1b[8;25;80t", {}},
       {"\x1b[E", {}},  // keypad 5
       {"\x1b[99~", {}},
-      {"\x1b[>84;0;0c" "a", {K('a', 30)}},
-      {"\x1b[" "\x01", {K(1, 30)}},  // a sequence broken off by a control byte
+      {"\x1b[>84;0;0c"
+       "a",
+       {K('a', 30)}},
+      {"\x1b["
+       "\x01",
+       {K(1, 30)}},  // a sequence broken off by a control byte
       // Far longer than any key: swallowed to its final byte, what follows is typed.
       {"\x1b[" + std::string(60, '1') + "~z", {K('z', 44)}},
   };

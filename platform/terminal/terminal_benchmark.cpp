@@ -88,9 +88,9 @@ void FadeFigures() {
       Darken(dac);
     } else {
       for (int i = 0; i < 256; ++i) {
-        for (auto [level, target] : {std::pair{&dac[i].red, saved[i].red},
-                                     std::pair{&dac[i].green, saved[i].green},
-                                     std::pair{&dac[i].blue, saved[i].blue}}) {
+        for (auto [level, target] :
+             {std::pair{&dac[i].red, saved[i].red}, std::pair{&dac[i].green, saved[i].green},
+              std::pair{&dac[i].blue, saved[i].blue}}) {
           *level = *level < target ? *level + 1 : *level;
         }
       }
@@ -166,8 +166,9 @@ void LatencyFigure() {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 1000);
     [[maybe_unused]] const ssize_t r = read(master, buffer, sizeof buffer);
-    micros.push_back(std::chrono::duration<double, std::micro>(
-                         std::chrono::steady_clock::now() - start).count());
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(micros.begin(), micros.end());
   std::printf("keystroke to output through a pseudo-terminal: median %.0f us, 99th %.0f us\n",
@@ -202,7 +203,8 @@ void BlockedCpuFigure() {
   const double cpuBefore = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   console.GetKeyCode();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds() - cpuBefore;
   typist.join();
   std::printf("blocked in GetKeyCode for %.1f s: %.1f ms of CPU (%.4f%% of a core)\n", wall,

@@ -72,7 +72,8 @@ void TerminalMachine::Repaint() {
   tooSmall_ = known && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows);
   writer_.Invalidate(true);
   if (tooSmall_) {
-    std::string_view text = kEnlargeRequest.substr(0, std::min<std::size_t>(kEnlargeRequest.size(), size.ws_col));
+    std::string_view text =
+        kEnlargeRequest.substr(0, std::min<std::size_t>(kEnlargeRequest.size(), size.ws_col));
     const int row = size.ws_row / 2 + 1;
     const int column = static_cast<int>((size.ws_col - text.size()) / 2) + 1;
     std::string request = "\x1b[0m\x1b[H\x1b[J\x1b[?25l\x1b[" + std::to_string(row) + ";" +
@@ -180,7 +181,9 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
     const Micros now = Now();
     int timeoutMs = -1;
     if (deadline != kForever) {
-      timeoutMs = deadline <= now ? 0 : static_cast<int>(std::min<Micros>((deadline - now + 999) / 1000, 1 << 30));
+      timeoutMs = deadline <= now
+                      ? 0
+                      : static_cast<int>(std::min<Micros>((deadline - now + 999) / 1000, 1 << 30));
     }
     if (decoder_.Holding()) {
       const Micros settleAt =

@@ -18,7 +18,6 @@ struct TerminalOptions {
 
 // Returns the program's exit code, 1 when stdin or stdout is not a terminal. A ProgramExit with
 // a signal raises that signal again, with its default action, once the terminal is restored.
-int RunOnTerminal(const TerminalOptions& options,
-                  const std::function<ProgramExit(Machine&)>& body);
+int RunOnTerminal(const TerminalOptions& options, const std::function<ProgramExit(Machine&)>& body);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // from outside, Ctrl-Break, a crash, a suspension) the terminal's modes are exactly what they
 // were before, the cursor is shown again, and the exit status is the one the way out implies.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,8 +11,6 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -88,7 +87,9 @@ class DemoOnPty {
     return true;
   }
 
-  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void Signal(int signal) { kill(pid_, signal); }
 
   // Waits for the demo to end or stop, reading its output meanwhile; the wait status.

@@ -54,8 +54,7 @@ TerminalTraits ChooseTraits(const TerminalFacts& facts) {
   TerminalTraits traits;
   traits.linuxConsole = facts.term == "linux";
   const bool trueColour = facts.colorTerm == "truecolor" || facts.colorTerm == "24bit" ||
-                          facts.inTmux || facts.terminfoRgb ||
-                          facts.terminfoColours >= 16777216;
+                          facts.inTmux || facts.terminfoRgb || facts.terminfoColours >= 16777216;
   if (trueColour && !traits.linuxConsole) {
     traits.depth = ColourDepth::kTrueColour;
   } else if (facts.terminfoColours >= 256 || facts.term.find("256color") != std::string::npos) {

@@ -9,12 +9,12 @@
 namespace velmora {
 
 struct TerminalFacts {
-  std::string term;        // TERM
-  std::string colorTerm;   // COLORTERM
-  bool inTmux = false;     // TMUX is set
+  std::string term;          // TERM
+  std::string colorTerm;     // COLORTERM
+  bool inTmux = false;       // TMUX is set
   bool terminfoRgb = false;  // terminfo RGB or Tc, in any of its forms
   int terminfoColours = -1;  // terminfo colors, -1 when unknown
-  std::string codeset;     // the locale's character set, e.g. "UTF-8"
+  std::string codeset;       // the locale's character set, e.g. "UTF-8"
 };
 
 TerminalFacts ReadTerminalFacts();
