@@ -44,11 +44,15 @@ check_file() {
 # --- pseudo-terminal: script(1) gives the program a pty; keys go in through a fifo on a timeline.
 run_on_pty() {
   mkfifo "$work/keys"
-  "$@" >"$work/keys" &
+  ("$@") >"$work/keys" 2>/dev/null &
   feeder=$!
   local status=0
   (cd "$work" && timeout 60 script -qfec "stty cols 80 rows 25; exec '$orderform'" /dev/null \
     <"$work/keys" >"$work/out") || status=$?
+  # The feeder is still sleeping; end it so nothing outlives the check.
+  kill "$feeder" 2>/dev/null || true
+  wait "$feeder" 2>/dev/null || true
+  feeder=""
   echo "$status"
 }
 keys_request() {
@@ -60,9 +64,9 @@ keys_request() {
   printf 'vorthi\x1bs'                         # who1 is still being edited: saved empty...
   sleep 0.3; printf '\r\x1bs'                   # ...until Enter; Alt-S again
   sleep 0.3; printf '\x1b'; sleep 0.3; printf '\x1b'  # a lone ESC is Esc after a pause
-  sleep 50
+  exec sleep 50  # the feeder becomes the sleep, so one kill ends it
 }
-keys_break() { sleep 7; printf '\x03'; sleep 50; }
+keys_break() { sleep 7; printf '\x03'; exec sleep 50; }
 
 # --- tmux: the program runs in a shell whose terminal modes are compared before and after.
 tmux_start() {
