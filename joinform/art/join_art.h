@@ -1,5 +1,6 @@
 // The join form's pictures, banner and song. The build makes them from the sources in this
-// folder (*.pic, banner.txt, join.song); see README.md's "Art and music" for how to replace one.
+// folder (*.pic, banner.txt, join.song): tools/pictures/picture_source.h and
+// tools/songs/song_notation.h describe their formats.
 #pragma once
 
 #include <array>

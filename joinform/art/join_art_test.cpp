@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
 #include "tools/pictures/picture_rules.h"
 #include "tools/songs/song_notation.h"
+#include "tools/songs/song_playthrough.h"
 
 namespace velmora {
 namespace {
@@ -60,7 +62,11 @@ TEST(JoinArt, PicturesKeepTheirSizesRowsAndFreeCells) {
       {"JoinIntroImage", JoinIntroImage, 1138, 0, {3, 19, {{16, 30, 19, 19}}}},
       {"JoinMenuImage", JoinMenuImage, 1342, 78, {1, 23, {{42, 80, 15, 23}}}},
       {"JoinPageImage", JoinPageImage, 960, 85, {1, 16, {{19, 80, 15, 16}}}},
-      {"JoinClosingImage", JoinClosingImage, 1849, 0, {2, 23, {{61, 80, 20, 22}, {65, 80, 23, 23}}}},
+      {"JoinClosingImage",
+       JoinClosingImage,
+       1849,
+       0,
+       {2, 23, {{61, 80, 20, 22}, {65, 80, 23, 23}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,8 +85,7 @@ TEST(JoinArt, PicturesCarryTheirCaptionsAndSignature) {
   EXPECT_NE(menuCaption.find("velmora"), std::string::npos) << menuCaption;
   EXPECT_NE(menuCaption.find("joinform"), std::string::npos) << menuCaption;
   EXPECT_EQ(RowText(JoinMenuImage, 14, 42, 47).find_first_not_of(' '), std::string::npos);
-  EXPECT_NE(RowText(JoinPageImage, 1, 1, 80).find_first_not_of(" \xDF\xDC\xDB"),
-            std::string::npos);
+  EXPECT_NE(RowText(JoinPageImage, 1, 1, 80).find_first_not_of(" \xDF\xDC\xDB"), std::string::npos);
   EXPECT_NE(RowText(JoinClosingImage, 3, 64, 80).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(RowText(JoinClosingImage, 4, 64, 80).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(RowText(JoinClosingImage, 23, 40, 64).find_first_not_of(' '), std::string::npos);
@@ -104,6 +109,18 @@ TEST(JoinArt, BannerHasItsLinesAndCharacters) {
 TEST(JoinArt, SongIsNinePatternsWithAnOrderListThatStaysInside) {
   EXPECT_EQ(JoinSong.size(), 11955u);
   EXPECT_EQ(CheckHscSong({JoinSong.begin(), JoinSong.end()}, 9), "");
+}
+
+TEST(JoinArt, SongPlaysItsOrderListThroughAndIsHeard) {
+  const Playthrough pass = PlayThrough(JoinSong);
+  EXPECT_TRUE(pass.endedInTime);
+  EXPECT_FALSE(pass.missingPattern);
+  ASSERT_GT(pass.rmsPerSecond.size(), 10u);
+  EXPECT_LT(pass.peak, 0.99);  // no clipping
+  const auto [quietest, loudest] =
+      std::minmax_element(pass.rmsPerSecond.begin() + 1, pass.rmsPerSecond.end());
+  EXPECT_GT(*quietest, 0.005);           // never silent for a whole second
+  EXPECT_GT(*loudest, 1.5 * *quietest);  // and it builds: not one level all through
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The order form's pictures, request logo and song. The build makes them from the sources in
-// this folder (*.pic, logo.txt, order.song); see README.md's "Art and music" to replace one.
+// this folder (*.pic, logo.txt, order.song): tools/pictures/picture_source.h and
+// tools/songs/song_notation.h describe their formats.
 #pragma once
 
 #include <array>

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
 #include "tools/pictures/picture_rules.h"
 #include "tools/songs/song_notation.h"
+#include "tools/songs/song_playthrough.h"
 
 namespace velmora {
 namespace {
@@ -75,7 +77,7 @@ TEST(OrderArt, ContactPageRowsAreExact) {
     int row;
     std::string_view label;
     int labelColumn;
-    int open;   // "<" here, "." up to close - 1, ">" at close
+    int open;  // "<" here, "." up to close - 1, ">" at close
     int close;
   };
   const Field fields[] = {
@@ -124,6 +126,18 @@ TEST(OrderArt, RequestLogoHasItsLines) {
 TEST(OrderArt, SongIsThreePatternsWithAnOrderListThatStaysInside) {
   EXPECT_EQ(OrderSong.size(), 5043u);
   EXPECT_EQ(CheckHscSong({OrderSong.begin(), OrderSong.end()}, 3), "");
+}
+
+TEST(OrderArt, SongPlaysItsOrderListThroughAndIsHeard) {
+  const Playthrough pass = PlayThrough(OrderSong);
+  EXPECT_TRUE(pass.endedInTime);
+  EXPECT_FALSE(pass.missingPattern);
+  ASSERT_GT(pass.rmsPerSecond.size(), 10u);
+  EXPECT_LT(pass.peak, 0.99);  // no clipping
+  const auto [quietest, loudest] =
+      std::minmax_element(pass.rmsPerSecond.begin() + 1, pass.rmsPerSecond.end());
+  EXPECT_GT(*quietest, 0.005);           // never silent for a whole second
+  EXPECT_GT(*loudest, 1.5 * *quietest);  // and it builds: not one level all through
 }
 
 }  // namespace

@@ -72,9 +72,8 @@ int Run(const CommandLine& args) {
   std::string items;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<int>(lines[i].size()) != lengths[i]) {
-      return Fail(name, "line " + std::to_string(i + 1) + " is " +
-                            std::to_string(lines[i].size()) + " characters long, not " +
-                            std::to_string(lengths[i]));
+      return Fail(name, "line " + std::to_string(i + 1) + " is " + std::to_string(lines[i].size()) +
+                            " characters long, not " + std::to_string(lengths[i]));
     }
     for (std::uint8_t byte : lines[i]) {
       if ((byte < 32 || byte > 126) && !allowed.count(byte)) {

@@ -83,20 +83,19 @@ int Run(const CommandLine& args) {
     return Fail(name, broken);
   }
 
-  const std::string code =
-      "// Made by the build from " + args.One("label") +
-      "; edit that file, not this one.\n"
-      "#include \"" +
-      args.One("include") +
-      "\"\n\n"
-      "namespace velmora {\n"
-      "namespace {\n"
-      "const std::uint8_t kBytes[" +
-      std::to_string(stored.size()) + "] = {" + ByteListText(stored) +
-      "};\n"
-      "}  // namespace\n\n"
-      "const " +
-      type + " " + name + "{kBytes};\n\n}  // namespace velmora\n";
+  const std::string code = "// Made by the build from " + args.One("label") +
+                           "; edit that file, not this one.\n"
+                           "#include \"" +
+                           args.One("include") +
+                           "\"\n\n"
+                           "namespace velmora {\n"
+                           "namespace {\n"
+                           "const std::uint8_t kBytes[" +
+                           std::to_string(stored.size()) + "] = {" + ByteListText(stored) +
+                           "};\n"
+                           "}  // namespace\n\n"
+                           "const " +
+                           type + " " + name + "{kBytes};\n\n}  // namespace velmora\n";
   if (!WriteIfChanged(args.One("output"), code)) {
     return Fail(name, "cannot write " + args.One("output"));
   }

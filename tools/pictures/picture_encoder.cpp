@@ -105,7 +105,8 @@ int LastWrittenRow(const PictureSource& picture) {
 // Spends `spare` bytes. A run of k cells gives up one cell at a time as a single character
 // (+1 byte each) down to a run of one; after that, colour codes that restate the colour in
 // force are put at the row starts, one row after another, then again.
-void Pad(std::vector<Row>& rows, std::size_t spare, const std::vector<CellAttribute>& rowStartAttr) {
+void Pad(std::vector<Row>& rows, std::size_t spare,
+         const std::vector<CellAttribute>& rowStartAttr) {
   for (Row& row : rows) {
     for (std::size_t i = 0; i < row.size() && spare > 0; ++i) {
       Step& run = row[i];

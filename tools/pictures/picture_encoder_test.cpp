@@ -1,12 +1,13 @@
 // The picture tools: source layers, the crunched coding at exact lengths (decoded back with the
 // toolkit's decoder), screen rows, and the rules a stored picture is checked against.
+#include "tools/pictures/picture_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "toolkit/pictures.h"
 #include "tools/pictures/cp437.h"
-#include "tools/pictures/picture_encoder.h"
 #include "tools/pictures/picture_rules.h"
 #include "tools/pictures/picture_source.h"
 
@@ -116,8 +117,7 @@ TEST(PictureEncoder, ScreenRowsKeepEveryCellExactly) {
 }
 
 TEST(PictureSource, ReadsTheThreeLayers) {
-  const PictureSource p = Parse(
-      "notes are free\n[text]\n\n░█ x\n[fg]\n\nf9\n[bg]\n\n 1  9\n");
+  const PictureSource p = Parse("notes are free\n[text]\n\n░█ x\n[fg]\n\nf9\n[bg]\n\n 1  9\n");
   EXPECT_EQ(p.rowLength[0], 0);
   EXPECT_EQ(p.rowLength[1], 5);  // the background layer reaches furthest
   EXPECT_EQ(p.At(1, 2), (ScreenCell{176, 0x0F}));

@@ -20,8 +20,8 @@ struct CellArea {
 };
 
 struct PictureRules {
-  int firstRow;                 // the picture writes on this row ...
-  int lastRow;                  // ... and on this one, and on no row outside them
+  int firstRow;                // the picture writes on this row ...
+  int lastRow;                 // ... and on this one, and on no row outside them
   std::vector<CellArea> free;  // cells the picture must leave alone
 };
 

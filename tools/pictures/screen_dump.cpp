@@ -50,9 +50,9 @@ std::vector<std::uint8_t> FrameBin(const Screen& screen, const Dac& dac) {
   std::vector<std::uint8_t> bin = ScreenBin(screen);
   for (std::size_t i = 1; i < bin.size(); i += 2) {
     const CellAttribute a = bin[i];
-    bin[i] = MakeAttribute(NearestStandardColour(ColourOf(dac, ForegroundOf(a)), false),
-                           NearestStandardColour(ColourOf(dac, BackgroundOf(a)), true),
-                           BlinksIn(a));
+    bin[i] =
+        MakeAttribute(NearestStandardColour(ColourOf(dac, ForegroundOf(a)), false),
+                      NearestStandardColour(ColourOf(dac, BackgroundOf(a)), true), BlinksIn(a));
   }
   return bin;
 }
@@ -69,8 +69,8 @@ std::string WriteBinAndPng(const std::vector<std::uint8_t>& bin, const std::stri
   if (!out) {
     return "cannot write " + binPath;
   }
-  const std::string command = "ansilove -q -t bin -c 80 -f 80x25 -b 9 -o " + Quoted(pngPath) +
-                              " " + Quoted(binPath) + " >/dev/null 2>&1";
+  const std::string command = "ansilove -q -t bin -c 80 -f 80x25 -b 9 -o " + Quoted(pngPath) + " " +
+                              Quoted(binPath) + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     return "ansilove could not render " + binPath + " (is the ansilove package installed?)";
   }

@@ -46,7 +46,8 @@ TEST(ScreenDump, FrameColoursGoThroughTheDac) {
   }
   Dac halfway = StandardDac();
   halfway[kColourToDacEntry[15]] = DacEntry{25, 25, 25};
-  EXPECT_EQ(NearestStandardColour(halfway[63], false), 8);  // a fading white, nearer dark grey than grey
+  EXPECT_EQ(NearestStandardColour(halfway[63], false),
+            8);  // a fading white, nearer dark grey than grey
   EXPECT_EQ(NearestStandardColour(DacEntry{63, 63, 63}, true), 7);
 }
 

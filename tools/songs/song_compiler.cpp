@@ -39,13 +39,12 @@ int Run(const CommandLine& args) {
   if (!error.empty()) {
     return Fail(name, args.One("label") + ": " + error);
   }
-  const std::string code =
-      "// Made by the build from " + args.One("label") +
-      "; edit that file, not this one.\n#include \"" + args.One("include") +
-      "\"\n\nnamespace velmora {\nnamespace {\nconst std::uint8_t kBytes[" +
-      std::to_string(song.size()) + "] = {" + ByteListText(song) +
-      "};\n}  // namespace\n\nconst std::span<const std::uint8_t> " + name +
-      "{kBytes};\n\n}  // namespace velmora\n";
+  const std::string code = "// Made by the build from " + args.One("label") +
+                           "; edit that file, not this one.\n#include \"" + args.One("include") +
+                           "\"\n\nnamespace velmora {\nnamespace {\nconst std::uint8_t kBytes[" +
+                           std::to_string(song.size()) + "] = {" + ByteListText(song) +
+                           "};\n}  // namespace\n\nconst std::span<const std::uint8_t> " + name +
+                           "{kBytes};\n\n}  // namespace velmora\n";
   if (!WriteIfChanged(args.One("output"), code)) {
     return Fail(name, "cannot write " + args.One("output"));
   }

@@ -24,10 +24,10 @@ struct OperatorField {
   int maximum;
 };
 constexpr OperatorField kOperatorFields[] = {
-    {"tremolo", 0, 1, 7, 1},    {"vibrato", 0, 1, 6, 1}, {"sustaining", 0, 1, 5, 1},
-    {"ksr", 0, 1, 4, 1},        {"multiplier", 0, 1, 0, 15}, {"ksl", 2, 3, 6, 3},
-    {"level", 2, 3, 0, 63},     {"attack", 4, 5, 4, 15},   {"decay", 4, 5, 0, 15},
-    {"sustain", 6, 7, 4, 15},   {"release", 6, 7, 0, 15},  {"wave", 9, 10, 0, 3},
+    {"tremolo", 0, 1, 7, 1},  {"vibrato", 0, 1, 6, 1},     {"sustaining", 0, 1, 5, 1},
+    {"ksr", 0, 1, 4, 1},      {"multiplier", 0, 1, 0, 15}, {"ksl", 2, 3, 6, 3},
+    {"level", 2, 3, 0, 63},   {"attack", 4, 5, 4, 15},     {"decay", 4, 5, 0, 15},
+    {"sustain", 6, 7, 4, 15}, {"release", 6, 7, 0, 15},    {"wave", 9, 10, 0, 3},
 };
 
 constexpr std::string_view kNoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -87,8 +87,8 @@ std::string_view WithoutComment(std::string_view line) {
 // The effects that every player reads alike.
 bool EffectAllowed(int effect) {
   const int command = effect >> 4;
-  return effect == 0x00 || effect == 0x01 || command == 0x1 || command == 0x2 ||
-         command == 0xA || command == 0xB || command == 0xC || command == 0xF;
+  return effect == 0x00 || effect == 0x01 || command == 0x1 || command == 0x2 || command == 0xA ||
+         command == 0xB || command == 0xC || command == 0xF;
 }
 
 class Compiler {
@@ -289,8 +289,7 @@ class Compiler {
     }
     const std::size_t bar = line.find('|');
     int row = 0;
-    if (bar == std::string_view::npos || !ParseNumber(Trim(line.substr(0, bar)), row) ||
-        row > 63) {
+    if (bar == std::string_view::npos || !ParseNumber(Trim(line.substr(0, bar)), row) || row > 63) {
       return Fail("a row starts with its number 0-63 and a '|'");
     }
     std::string_view rest = line.substr(bar + 1);
@@ -324,8 +323,9 @@ class Compiler {
           return Fail("effect '" + parts[1] + "' is one that HSC players read differently");
         }
       }
-      const std::size_t at = kHscHeaderBytes + static_cast<std::size_t>(pattern_) * kHscPatternBytes +
-                             static_cast<std::size_t>(row) * 18 + static_cast<std::size_t>(channel) * 2;
+      const std::size_t at =
+          kHscHeaderBytes + static_cast<std::size_t>(pattern_) * kHscPatternBytes +
+          static_cast<std::size_t>(row) * 18 + static_cast<std::size_t>(channel) * 2;
       song_[at] = note;
       song_[at + 1] = instrumentChange ? changeTo_ : static_cast<std::uint8_t>(effect);
     }

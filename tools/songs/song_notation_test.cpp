@@ -1,10 +1,10 @@
 // The song notation: where each field lands in the HSC bytes, the faults it names, and the
 // checks of a finished song file.
+#include "tools/songs/song_notation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "tools/songs/song_notation.h"
 
 namespace velmora {
 namespace {
@@ -33,14 +33,33 @@ pattern 1
     int value;
   };
   const Case cases[] = {
-      {24 + 0, 0xA3},  {24 + 1, 0x5F}, {24 + 2, 0x85},  {24 + 3, 0x3F},
-      {24 + 4, 0xC4},  {24 + 5, 0x1F}, {24 + 6, 0x39},  {24 + 7, 0x00},
-      {24 + 8, 0x0B},  {24 + 9, 0x02}, {24 + 10, 0x01}, {24 + 11, 0x30},
-      {kOrder, 1},     {kOrder + 1, 0}, {kOrder + 2, 1}, {kOrder + 3, 0x81},
-      {kOrder + 4, 0xFF}, {kOrder + 50, 0xFF},
-      {Cell(1, 0, 0), 1},  {Cell(1, 0, 0) + 1, 0xF2}, {Cell(1, 0, 1), 0},
-      {Cell(1, 0, 2), 96}, {Cell(1, 0, 3), 0x7F},     {Cell(1, 0, 4), 0x80},
-      {Cell(1, 0, 4) + 1, 0x2A}, {Cell(1, 63, 8), 47}, {Cell(1, 63, 8) + 1, 0xA4},
+      {24 + 0, 0xA3},
+      {24 + 1, 0x5F},
+      {24 + 2, 0x85},
+      {24 + 3, 0x3F},
+      {24 + 4, 0xC4},
+      {24 + 5, 0x1F},
+      {24 + 6, 0x39},
+      {24 + 7, 0x00},
+      {24 + 8, 0x0B},
+      {24 + 9, 0x02},
+      {24 + 10, 0x01},
+      {24 + 11, 0x30},
+      {kOrder, 1},
+      {kOrder + 1, 0},
+      {kOrder + 2, 1},
+      {kOrder + 3, 0x81},
+      {kOrder + 4, 0xFF},
+      {kOrder + 50, 0xFF},
+      {Cell(1, 0, 0), 1},
+      {Cell(1, 0, 0) + 1, 0xF2},
+      {Cell(1, 0, 1), 0},
+      {Cell(1, 0, 2), 96},
+      {Cell(1, 0, 3), 0x7F},
+      {Cell(1, 0, 4), 0x80},
+      {Cell(1, 0, 4) + 1, 0x2A},
+      {Cell(1, 63, 8), 47},
+      {Cell(1, 63, 8) + 1, 0xA4},
       {Cell(0, 0, 0), 0},
   };
   for (const Case& c : cases) {
@@ -54,7 +73,8 @@ TEST(SongNotation, NamesTheLineAtFault) {
     std::string error;
   };
   const Case cases[] = {
-      {"order 0\npattern 0\n0 | C-4 05\n", "line 3: effect '05' is one that HSC players read differently"},
+      {"order 0\npattern 0\n0 | C-4 05\n",
+       "line 3: effect '05' is one that HSC players read differently"},
       {"order 0\npattern 0\n0 | C-8 ..\n", "line 3: 'C-8' is no note, ---, off or iNN"},
       {"order 0 2\n", "line 1: order entry '2' is no pattern below 2"},
       {"order 0 loop 1\n", "line 1: 'loop N' ends the order line and names one of its slots"},

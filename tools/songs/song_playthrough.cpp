@@ -1,0 +1,32 @@
+// One pass of a song through the kit's own player and emulator.
+#include "tools/songs/song_playthrough.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "music/song_renderer.h"
+
+namespace velmora {
+
+Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate, double maxSeconds) {
+  SongRenderer renderer(sampleRate);
+  renderer.Start(song);
+  Playthrough result;
+  std::vector<std::int16_t> second(static_cast<std::size_t>(sampleRate));
+  while (result.seconds < maxSeconds && renderer.player().loops() == 0) {
+    renderer.Render(second);
+    double sum = 0;
+    for (const std::int16_t sample : second) {
+      const double value = sample / 32768.0;
+      sum += value * value;
+      result.peak = std::max(result.peak, std::abs(value));
+    }
+    result.rmsPerSecond.push_back(std::sqrt(sum / static_cast<double>(second.size())));
+    result.seconds += 1;
+  }
+  result.endedInTime = renderer.player().loops() > 0;
+  result.missingPattern = renderer.player().playedMissingPattern();
+  return result;
+}
+
+}  // namespace velmora

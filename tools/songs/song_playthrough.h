@@ -1,0 +1,23 @@
+// Plays a stored song once through its order list on the emulated chip and sums up what came
+// out, so tests can tell a song that plays from one that faults or stays silent.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+struct Playthrough {
+  bool endedInTime = false;     // play came back round the order list before the time ran out
+  bool missingPattern = false;  // a row came from a pattern the song does not hold
+  double seconds = 0;
+  std::vector<double> rmsPerSecond;  // loudness of each second, full scale = 1
+  double peak = 0;
+};
+
+// Renders at `sampleRate` until the order list has been played once, at most `maxSeconds`.
+Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate = 22050,
+                        double maxSeconds = 600);
+
+}  // namespace velmora
