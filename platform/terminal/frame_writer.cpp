@@ -135,28 +135,29 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
   if (row_ == row && column_ == column) {
     return;
   }
-  if (row_ == row && column_ >= 0 && column > column_) {
-    // A short gap of unchanged cells is cheaper redrawn than jumped, if the colours allow.
-    const int gap = column - column_;
-    const int jumpCost = gap == 1 ? 3 : (gap < 10 ? 4 : 5);
-    int redrawCost = 0;
-    bool fits = true;
-    for (int c = column_; c < column && fits; ++c) {
-      const Look& look = shown_[row * kScreenColumns + c];
-      fits = Fits(look);
-      redrawCost += traits_.utf8 ? static_cast<int>(Cp437ToUtf8(look.character).size()) : 1;
-    }
-    if (fits && redrawCost <= jumpCost) {
-      for (int c = column_; c < column; ++c) {
-        PutGlyph(shown_[row * kScreenColumns + c].character, out);
+  if (row_ == row && row_ >= 0) {
+    // On the same row: a short gap of unchanged cells is cheaper redrawn than jumped, if the
+    // colours allow. The jump is to an absolute column (CHA), so a glyph that some terminal
+    // draws wide (East Asian ambiguous width) cannot shift the cells after it.
+    if (column_ >= 0 && column > column_) {
+      const int jumpCost = column + 1 < 10 ? 4 : 5;
+      int redrawCost = 0;
+      bool fits = true;
+      for (int c = column_; c < column && fits; ++c) {
+        const Look& look = shown_[row * kScreenColumns + c];
+        fits = Fits(look);
+        redrawCost += traits_.utf8 ? static_cast<int>(Cp437ToUtf8(look.character).size()) : 1;
       }
-      return;
+      if (fits && redrawCost <= jumpCost) {
+        for (int c = column_; c < column; ++c) {
+          PutGlyph(shown_[row * kScreenColumns + c].character, out);
+        }
+        return;
+      }
     }
     out += "\x1b[";
-    if (gap > 1) {
-      AppendNumber(gap, out);
-    }
-    out += 'C';
+    AppendNumber(column + 1, out);
+    out += 'G';
     column_ = column;
     return;
   }
