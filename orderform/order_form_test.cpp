@@ -274,6 +274,13 @@ TEST(OrderFormSession, EscInTheMenuGoesToTheClosingScreenAndWritesNothing) {
   const Micros frame = 1'000'000 / 70;
   const Micros escAt = kMenuUp * 1000;
   EXPECT_NEAR(static_cast<double>(calls[0].time), frame, frame);
+  Micros menuShown = -1;
+  for (const CapturedFrame& f : session.machine.frames) {
+    if (menuShown < 0 && ScreenText(f.screen, 53, 22, 2) == "//") {
+      menuShown = f.time;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(menuShown - calls[0].time), 64 * frame + 4'500'000, frame);
   // The closing screen: a black-out and a fade, then 160 ms a letter and two 2 s pauses.
   const std::size_t contactLine =
       ContactAddress.size() + std::string_view(", or to a senior on irc!").size();
