@@ -4,6 +4,7 @@
 #   pty-break     Ctrl-C in the menu: "^C", exit 255
 #   tmux-request  F1 with this machine's disk and processor, then a request to the end
 #   tmux-break    Ctrl-C in the menu: exit 255, the terminal's modes and cursor as before
+#   tmux-sigint   the same with SIGINT sent from outside
 # Usage: e2e_test.sh MODE ORDERFORM PRINT_REQUEST_LOGO CONTACT_ADDRESS
 set -euo pipefail
 mode="$1"
@@ -144,11 +145,22 @@ case "$mode" in
     check_file
     check_terminal_restored
     ;;
-  tmux-break)
+  tmux-break | tmux-sigint)
     tmux_start
     wait_for "// vga/rip //"
     sleep 0.5
-    send C-c
+    if [ "$mode" = tmux-break ]; then
+      send C-c
+    else
+      shell="$(tmux -L "$socket" display -p '#{pane_pid}')"
+      pid=""
+      for stat in /proc/[0-9]*/stat; do
+        read -r child name _ parent _ <"$stat" 2>/dev/null || continue
+        [ "$parent" = "$shell" ] && [ "$name" = "(orderform)" ] && pid="$child"
+      done
+      [ -n "$pid" ] || fail "orderform's process not found"
+      kill -INT "$pid"
+    fi
     [ "$(wait_status)" = 255 ] || fail "exit $(cat "$work/status"), expected 255"
     wait_for "^C"
     check_terminal_restored
