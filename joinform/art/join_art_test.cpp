@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
+#include "tools/pictures/banner_rules.h"
 #include "tools/pictures/picture_rules.h"
 #include "tools/songs/song_notation.h"
 #include "tools/songs/song_playthrough.h"
@@ -103,7 +103,7 @@ TEST(JoinArt, BannerHasItsLinesAndCharacters) {
     }
   }
   const std::string ninth(ApplicationBanner[8]);
-  EXPECT_TRUE(std::regex_search(ninth, std::regex("v +e +l +m +o +r +a"))) << ninth;
+  EXPECT_TRUE(SpacedOut(ninth, "velmora")) << ninth;
 }
 
 TEST(JoinArt, SongIsNinePatternsWithAnOrderListThatStaysInside) {

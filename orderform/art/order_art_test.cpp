@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
+#include "tools/pictures/banner_rules.h"
 #include "tools/pictures/picture_rules.h"
 #include "tools/songs/song_notation.h"
 #include "tools/songs/song_playthrough.h"
@@ -120,7 +120,7 @@ TEST(OrderArt, RequestLogoHasItsLines) {
     }
   }
   const std::string eleventh(RequestLogo[10]);
-  EXPECT_TRUE(std::regex_search(eleventh, std::regex("v +e +l +m +o +r +a"))) << eleventh;
+  EXPECT_TRUE(SpacedOut(eleventh, "velmora")) << eleventh;
 }
 
 TEST(OrderArt, SongIsThreePatternsWithAnOrderListThatStaysInside) {

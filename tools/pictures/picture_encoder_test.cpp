@@ -7,6 +7,7 @@
 #include <string>
 
 #include "toolkit/pictures.h"
+#include "tools/pictures/banner_rules.h"
 #include "tools/pictures/cp437.h"
 #include "tools/pictures/picture_rules.h"
 #include "tools/pictures/picture_source.h"
@@ -164,6 +165,23 @@ TEST(PictureRules, FindsWritesOutsideTheRowsAndOnFreeCells) {
   EXPECT_TRUE(ParseCellArea("16-30:19", area));
   EXPECT_EQ(area.bottomRow, 19);
   EXPECT_FALSE(ParseCellArea("16-81:19", area));
+}
+
+TEST(BannerRules, FindsTheSpacedOutName) {
+  struct Case {
+    std::string_view line;
+    bool spaced;
+  };
+  const Case cases[] = {
+      {"--[  v   e   l   m   o   r   a  ]--", true},
+      {"vv e l m o r a", true},
+      {"velmora", false},
+      {"v e l m o r", false},
+      {"v e l  m o r x a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SpacedOut(c.line, "velmora"), c.spaced) << c.line;
+  }
 }
 
 TEST(Cp437, MapsTheDrawingGlyphsBothWays) {
