@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "tools/pictures/banner_rules.h"
@@ -113,14 +112,8 @@ TEST(JoinArt, SongIsNinePatternsWithAnOrderListThatStaysInside) {
 
 TEST(JoinArt, SongPlaysItsOrderListThroughAndIsHeard) {
   const Playthrough pass = PlayThrough(JoinSong);
-  EXPECT_TRUE(pass.endedInTime);
-  EXPECT_FALSE(pass.missingPattern);
-  ASSERT_GT(pass.rmsPerSecond.size(), 10u);
-  EXPECT_LT(pass.peak, 0.99);  // no clipping
-  const auto [quietest, loudest] =
-      std::minmax_element(pass.rmsPerSecond.begin() + 1, pass.rmsPerSecond.end());
-  EXPECT_GT(*quietest, 0.005);           // never silent for a whole second
-  EXPECT_GT(*loudest, 1.5 * *quietest);  // and it builds: not one level all through
+  EXPECT_EQ(PlaythroughFault(pass), "");
+  EXPECT_GT(pass.seconds, 10);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tools/songs/song_playthrough.h"
+
 namespace velmora {
 namespace {
 
@@ -112,6 +114,44 @@ TEST(SongNotation, ChecksAFinishedSongFile) {
   }
   song.pop_back();
   EXPECT_EQ(CheckHscSong(song, 3), "is 5042 bytes, not 5043 (3 patterns)");
+}
+
+TEST(SongPlaythrough, NamesWhatIsWrongWithAPass) {
+  const auto pass = [](std::vector<double> rms, double peak = 0.5, bool ended = true,
+                       bool missing = false) {
+    return Playthrough{ended, missing, static_cast<double>(rms.size()), rms, peak};
+  };
+  struct Case {
+    Playthrough pass;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {pass({0.0, 0.02, 0.05, 0.04}), ""},  // a quiet first second is how songs start
+      {pass({0.02, 0.05, 0.04}, 0.5, false), "the order list never comes round"},
+      {pass({0.02, 0.05, 0.04}, 0.5, true, true),
+       "a row came from a pattern the song does not hold"},
+      {pass({0.02, 0.05}), "one pass lasts under three seconds"},
+      {pass({0.02, 0.05, 0.04}, 1.0), "the sound clips"},
+      {pass({0.02, 0.05, 0.001, 0.04}), "silent in second 3"},
+      {pass({0.04, 0.04, 0.041, 0.04}), "one level all through"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaythroughFault(c.pass), c.fault);
+  }
+}
+
+TEST(SongPlaythrough, PlaysACompiledSongOnTheChip) {
+  const CompiledSong song = CompileSong(
+      "instrument 0\n carrier multiplier=1 attack=15 decay=2 sustain=2 release=5 sustaining=1\n"
+      " modulator multiplier=1 level=30 attack=15\n"
+      "order 0\npattern 0\n0 | C-4 ..\n32 | off ..\n",
+      1);
+  ASSERT_EQ(song.error, "");
+  const Playthrough played = PlayThrough(song.bytes);
+  EXPECT_TRUE(played.endedInTime);
+  EXPECT_NEAR(played.seconds, 8, 1);         // 64 rows at two ticks a row: 7.03 seconds
+  EXPECT_GT(played.rmsPerSecond[1], 0.005);  // the note sounds for its 32 rows ...
+  EXPECT_LT(played.rmsPerSecond[5], 0.001);  // ... and is gone after its release
 }
 
 }  // namespace

@@ -29,4 +29,28 @@ Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate, doub
   return result;
 }
 
+std::string PlaythroughFault(const Playthrough& pass) {
+  if (!pass.endedInTime) {
+    return "the order list never comes round";
+  }
+  if (pass.missingPattern) {
+    return "a row came from a pattern the song does not hold";
+  }
+  if (pass.rmsPerSecond.size() < 3) {
+    return "one pass lasts under three seconds";
+  }
+  if (pass.peak >= 0.99) {
+    return "the sound clips";
+  }
+  const auto [quietest, loudest] =
+      std::minmax_element(pass.rmsPerSecond.begin() + 1, pass.rmsPerSecond.end());
+  if (*quietest < 0.005) {
+    return "silent in second " + std::to_string(quietest - pass.rmsPerSecond.begin() + 1);
+  }
+  if (*loudest < 1.5 * *quietest) {
+    return "one level all through";
+  }
+  return "";
+}
+
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -19,5 +20,9 @@ struct Playthrough {
 // Renders at `sampleRate` until the order list has been played once, at most `maxSeconds`.
 Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate = 22050,
                         double maxSeconds = 600);
+
+// "" when one pass ends in time, plays only stored patterns, is never silent for a whole second
+// (after the first), never clips and is not one level all through; otherwise the first fault.
+std::string PlaythroughFault(const Playthrough& pass);
 
 }  // namespace velmora
