@@ -84,7 +84,8 @@ std::vector<SceneStep> OrderFormRun() {
            "a tower at night behind it{enter}rip version for the login too if you can{enter}"
            "maybe"),
       ShotAtRest("orderform-order"),
-      Keys("{alt-s}{esc}{esc}"),
+      // Enter ends the last field's edit, so the save holds its answer.
+      Keys("{enter}{alt-s}{esc}{esc}"),
       Final("orderform-closing"),
   };
 }
