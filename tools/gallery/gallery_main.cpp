@@ -35,10 +35,11 @@ int Check(const fs::path& committed) {
   std::ifstream addressFile(committed / velmora::kContactAddressFile);
   std::string address;
   if (std::getline(addressFile, address) && address != ContactAddress) {
-    std::printf("gallery: %s was made with the contact address %s, this build has %.*s; "
-                "not compared\n",
-                committed.c_str(), address.c_str(), static_cast<int>(ContactAddress.size()),
-                ContactAddress.data());
+    std::printf(
+        "gallery: %s was made with the contact address %s, this build has %.*s; "
+        "not compared\n",
+        committed.c_str(), address.c_str(), static_cast<int>(ContactAddress.size()),
+        ContactAddress.data());
     return 0;
   }
   char pattern[] = "/tmp/gallery-check-XXXXXX";

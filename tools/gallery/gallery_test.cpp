@@ -2,10 +2,12 @@
 // tick rate, the comparison of a gallery with the committed one, and the real scenes reaching
 // the screens their pictures are named after.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,17 +169,23 @@ TEST_F(CompareGalleryTest, NamesEachScreenOrFileThatDiffers) {
     std::vector<std::string> problems;
   } kCases[] = {
       {"nothing", [](auto&, auto&) {}, {}},
-      {"one cell", [&](auto&, auto& c) { Put(c / "menu.bin", moved); },
+      {"one cell",
+       [&](auto&, auto& c) { Put(c / "menu.bin", moved); },
        {"menu.bin: the screen differs in 1 cell, at column 53, row 18"}},
-      {"two cells", [&](auto&, auto& c) { Put(c / "menu.bin", twice); },
+      {"two cells",
+       [&](auto&, auto& c) { Put(c / "menu.bin", twice); },
        {"menu.bin: the screen differs in 2 cells, first at column 53, row 18"}},
-      {"a saved file", [](auto&, auto& c) { Put(c / "VEL_CODE.APP", "handle - \r\n"); },
+      {"a saved file",
+       [](auto&, auto& c) { Put(c / "VEL_CODE.APP", "handle - \r\n"); },
        {"VEL_CODE.APP: differs from what the program saves"}},
-      {"a new screen", [](auto& f, auto&) { Put(f / "info.bin", std::string(4000, 'i')); },
+      {"a new screen",
+       [](auto& f, auto&) { Put(f / "info.bin", std::string(4000, 'i')); },
        {"info.bin: missing"}},
-      {"an old screen", [](auto&, auto& c) { Put(c / "loading.bin", std::string(4000, 'l')); },
+      {"an old screen",
+       [](auto&, auto& c) { Put(c / "loading.bin", std::string(4000, 'l')); },
        {"loading.bin: no longer made by the gallery"}},
-      {"a picture of another size", [](auto&, auto& c) { Put(c / "menu.png", Png(640, 400)); },
+      {"a picture of another size",
+       [](auto&, auto& c) { Put(c / "menu.png", Png(640, 400)); },
        {"menu.png: not a PNG of the screen's size"}},
       {"hidden files", [](auto&, auto& c) { Put(c / ".gitattributes", "*.APP -text\n"); }, {}},
   };

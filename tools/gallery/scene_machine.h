@@ -24,11 +24,11 @@ using FramePredicate = std::function<bool(const CapturedFrame&)>;
 
 struct SceneStep {
   enum class Kind {
-    kKeys,       // typed at the next rest
-    kKeysLater,  // typed `afterMs` after the last kKeys, whether or not the program rests
-    kShotAtRest, // the screen at the next rest
-    kShotWhen,   // the first frame, `afterMs` or more after the last kKeys, that `when` accepts
-    kFinal,      // the last frame of the run
+    kKeys,        // typed at the next rest
+    kKeysLater,   // typed `afterMs` after the last kKeys, whether or not the program rests
+    kShotAtRest,  // the screen at the next rest
+    kShotWhen,    // the first frame, `afterMs` or more after the last kKeys, that `when` accepts
+    kFinal,       // the last frame of the run
   };
   Kind kind;
   std::string text;  // the key script (see ParseKeys) or the shot's name
@@ -72,8 +72,8 @@ class SceneMachine : public Machine {
   HeadlessMachine inner_;
   std::vector<SceneStep> steps_;
   std::size_t next_ = 0;
-  Micros keysTime_ = 0;         // when the last kKeys went in, in microseconds
-  std::multiset<Micros> later_; // arrival times of kKeysLater keys not yet delivered
+  Micros keysTime_ = 0;          // when the last kKeys went in, in microseconds
+  std::multiset<Micros> later_;  // arrival times of kKeysLater keys not yet delivered
   std::vector<Shot> shots_;
 };
 
