@@ -1,7 +1,8 @@
 // gallery DIR: runs joinform and orderform through every screen on the headless machine and
 // writes each screen as NAME.png and NAME.bin into DIR, with the files the runs saved.
 // gallery --check DIR: makes the gallery afresh in a temporary directory and fails, naming each
-// screen, when DIR's differs (a gallery made with another contact address is not compared).
+// screen, when DIR's differs (status 1). A gallery made with another contact address is not
+// compared (status 3).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,7 @@ int Check(const fs::path& committed) {
         "not compared\n",
         committed.c_str(), address.c_str(), static_cast<int>(ContactAddress.size()),
         ContactAddress.data());
-    return 0;
+    return 3;
   }
   char pattern[] = "/tmp/gallery-check-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
