@@ -89,6 +89,9 @@ void HscPlayer::Start(std::span<const std::uint8_t> song, Opl2Sink& sink) {
   for (int c = 0; c < kOplChannels; ++c) {
     channels_[c].instrument = static_cast<std::uint8_t>(c);
     info_.instrument[c] = static_cast<std::uint8_t>(c);
+    // The same key-off first as an instrument change: after a reset it changes nothing, but a
+    // chip that was not reset (real hardware) has no note left sounding into the new sound.
+    chip.WriteKeyBlock(c, kKeyOff);
     ProgramInstrument(c, chip);
   }
   const std::optional<int> first = FindPatternSlot(song_, 0);

@@ -73,13 +73,13 @@ TEST(HscPlayer, StartResetsTheChipAndProgramsInstrumentsZeroToEight) {
                                                       .carrierWaveform = 0x01,
                                                       .modulatorWaveform = 0x02});
   Session s(builder);
-  ASSERT_EQ(s.startLog.size(), 4u + 9 * 11);
-  EXPECT_THAT(Log(s.startLog.begin(), s.startLog.begin() + 15),
-              ElementsAre("reset", "01=20", "08=40", "BD=00", "20=32", "23=21", "40=45", "43=CA",
-                          "60=E2", "63=F1", "80=24", "83=13", "E0=02", "E3=01", "C0=0C"));
-  EXPECT_THAT(Log(s.startLog.end() - 11, s.startLog.end()),
-              ElementsAre("32=01", "35=01", "52=00", "55=00", "72=F0", "75=F0", "92=0F", "95=0F",
-                          "F2=00", "F5=00", "C8=00"));
+  ASSERT_EQ(s.startLog.size(), 4u + 9 * 12);
+  EXPECT_THAT(Log(s.startLog.begin(), s.startLog.begin() + 16),
+              ElementsAre("reset", "01=20", "08=40", "BD=00", "B0=00", "20=32", "23=21", "40=45",
+                          "43=CA", "60=E2", "63=F1", "80=24", "83=13", "E0=02", "E3=01", "C0=0C"));
+  EXPECT_THAT(Log(s.startLog.end() - 12, s.startLog.end()),
+              ElementsAre("B8=00", "32=01", "35=01", "52=00", "55=00", "72=F0", "75=F0", "92=0F",
+                          "95=0F", "F2=00", "F5=00", "C8=00"));
   EXPECT_EQ(s.player.info().playing, 255);
   EXPECT_THAT(s.player.info().instrument, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8));
 }
@@ -102,8 +102,8 @@ TEST(HscPlayer, LevelBytesSwapKeyScaleCodesWhereTheTrackerDoes) {
                            .modulatorLevel = c.modulator,
                            .feedbackConnection = c.connection});
     Session s(builder);
-    EXPECT_EQ(s.startLog[6], c.modulatorWrite);
-    EXPECT_EQ(s.startLog[7], c.carrierWrite);
+    EXPECT_EQ(s.startLog[7], c.modulatorWrite);
+    EXPECT_EQ(s.startLog[8], c.carrierWrite);
   }
 }
 
@@ -215,6 +215,57 @@ TEST(HscPlayer, InstrumentChangeKeysOffAndReprograms) {
   EXPECT_EQ(logs[4].front(), "B0=00");
   EXPECT_EQ(s.player.info().instrument[0], 0x70);
   EXPECT_THAT(s.Tick(), ElementsAre("B0=00", "A0=6B", "B0=31")) << "speed still 2";
+}
+
+TEST(HscPlayer, NotesOnlyKeyTheInstrumentTheChannelWasProgrammedWith) {
+  // G-4 on channel 1. The channel's instrument reaches the chip at the start or at a change,
+  // and a note writes nothing but its key-off, frequency and key-on, so an all-zero record
+  // (attack rate 0) leaves every operator register of the channel at 0 when the note sounds.
+  const Log zeroRecord = {"21=00", "24=00", "41=00", "44=00", "61=00", "64=00",
+                          "81=00", "84=00", "E1=00", "E4=00", "C1=00"};
+  const Log defaultRecord = {"21=01", "24=01", "41=00", "44=00", "61=F0", "64=F0",
+                             "81=0F", "84=0F", "E1=00", "E4=00", "C1=00"};
+  const Log note = {"B1=00", "A1=20", "B1=32"};
+  struct Case {
+    std::string name;
+    HscInstrument first;  // instrument 1, on channel 1 from the start
+    std::vector<Row> rows;
+    Log startRecord;
+    std::vector<Log> rowLogs;
+  };
+  const Case cases[] = {
+      {"all-zero instrument from the start",
+       HscInstrument::Zero(),
+       {{0, 0}, {0, 0}, {56, 0}},
+       zeroRecord,
+       {{}, {}, note}},
+      {"the fixture's default instrument is not all zero",
+       {},
+       {{0, 0}, {0, 0}, {56, 0}},
+       defaultRecord,
+       {{}, {}, note}},
+      {"changed to the all-zero instrument 9",
+       {},
+       {{0x80, 0x89}, {0, 0}, {56, 0}},
+       defaultRecord,
+       {[&] {
+          Log change = {"B1=00"};
+          change.insert(change.end(), zeroRecord.begin(), zeroRecord.end());
+          return change;
+        }(),
+        {},
+        note}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder builder = OneChannelSong(1, c.rows, c.first);
+    builder.Instrument(9, HscInstrument::Zero());
+    Session s(builder);
+    // reset, 01, 08, BD, channel 0's key-off and record, then channel 1's.
+    ASSERT_EQ(s.startLog.at(16), "B1=00");
+    EXPECT_EQ(Log(s.startLog.begin() + 17, s.startLog.begin() + 28), c.startRecord);
+    EXPECT_EQ(s.RowTicks(static_cast<int>(c.rows.size())), c.rowLogs);
+  }
 }
 
 TEST(HscPlayer, BreaksAndPatternEndsMoveThroughTheOrderList) {

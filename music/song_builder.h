@@ -11,7 +11,12 @@
 namespace velmora {
 
 // An instrument record in file order: carrier then modulator for each register pair.
+// The defaults are not zeros but a plain audible FM sine (both operators attack 15, release
+// 15): `HscInstrument{}` sounds. An all-zero record, as an empty slot of a song file holds it,
+// is `HscInstrument::Zero()`; with attack rate 0 it never sounds.
 struct HscInstrument {
+  static constexpr HscInstrument Zero() { return {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
+
   std::uint8_t carrierCharacteristic = 0x01, modulatorCharacteristic = 0x01;
   std::uint8_t carrierLevel = 0x00, modulatorLevel = 0x00;
   std::uint8_t carrierAttackDecay = 0xF0, modulatorAttackDecay = 0xF0;
