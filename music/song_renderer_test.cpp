@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "music/sample_stats.h"
@@ -102,6 +103,56 @@ TEST(SongRenderer, RepeatedNoteRestartsItsAttack) {
   const double after = Rms(std::span(samples).subspan(secondNote + 100, 2000));
   EXPECT_GT(after, 600);
   EXPECT_GT(after, before * 4);
+}
+
+TEST(SongRenderer, AttackRateZeroNeverSounds) {
+  // G-4 on channel 1 at row 16. The emulator's envelope does not move at attack rate 0, so an
+  // all-zero record is silent. One full-level operator with a rate, after the sink's headroom,
+  // comes to about 0.037 of full scale: that is what an operator that sounds at all gives.
+  // Emulator quirk: at key-on it restarts the envelope from silence, also with rate 0, while a
+  // real OPL2 starts the attack from the level the envelope holds. A note held by release
+  // rate 0 (an instrument change keys it off, then writes the new record's rate 0) rings on
+  // and falls silent at the next key-on here; a real chip would keep it at that level.
+  const HscInstrument held{.carrierCharacteristic = 0x21,
+                           .modulatorLevel = 0x3F,
+                           .carrierSustainRelease = 0x00};
+  struct Case {
+    std::string name;
+    HscInstrument first;
+    std::vector<std::pair<int, std::uint8_t>> notes;  // row, note byte; 0x80 = to instrument 9
+    double beforeLow, beforeHigh, afterLow, afterHigh;  // RMS / full scale around row 16
+  };
+  const Case cases[] = {
+      {"all-zero record", HscInstrument::Zero(), {{16, 56}}, 0, 0.0001, 0, 0.0001},
+      {"attack rate 0 on the carrier only, additive: the modulator sounds",
+       {0, 0, 0, 0, 0x00, 0xF0, 0, 0, 0x01, 0, 0, 0},
+       {{16, 56}},
+       0,
+       0.0001,
+       0.03,
+       0.045},
+      {"held note, then the all-zero record", held, {{0, 56}, {8, 0x80}, {16, 56}}, 0.02, 1,
+       0, 0.0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder builder(1);
+    builder.Order({0, 0xFF}).Instrument(1, c.first).Instrument(9, HscInstrument::Zero());
+    for (auto [row, note] : c.notes) {
+      builder.Cell(0, row, 1, note, note == 0x80 ? 0x89 : 0);
+    }
+    SongRenderer renderer(kRate);
+    renderer.Start(builder.bytes());
+    const std::vector<std::int16_t> samples = Render(renderer, 2.5);
+    // Row 16 plays on tick 33, which starts at sample ceil(32 x 2422.2).
+    const std::size_t note = (32ull * kRate * 65536 + 1193181) / 1193182;
+    const double before = Rms(std::span(samples).subspan(note - 10000, 8000)) / 32768;
+    const double after = Rms(std::span(samples).subspan(note + 2000, 20000)) / 32768;
+    EXPECT_GE(before, c.beforeLow);
+    EXPECT_LE(before, c.beforeHigh);
+    EXPECT_GE(after, c.afterLow);
+    EXPECT_LE(after, c.afterHigh);
+  }
 }
 
 TEST(SongRenderer, TicksFollowSampleTimeExactly) {
