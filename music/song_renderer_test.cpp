@@ -113,13 +113,12 @@ TEST(SongRenderer, AttackRateZeroNeverSounds) {
   // real OPL2 starts the attack from the level the envelope holds. A note held by release
   // rate 0 (an instrument change keys it off, then writes the new record's rate 0) rings on
   // and falls silent at the next key-on here; a real chip would keep it at that level.
-  const HscInstrument held{.carrierCharacteristic = 0x21,
-                           .modulatorLevel = 0x3F,
-                           .carrierSustainRelease = 0x00};
+  const HscInstrument held{
+      .carrierCharacteristic = 0x21, .modulatorLevel = 0x3F, .carrierSustainRelease = 0x00};
   struct Case {
     std::string name;
     HscInstrument first;
-    std::vector<std::pair<int, std::uint8_t>> notes;  // row, note byte; 0x80 = to instrument 9
+    std::vector<std::pair<int, std::uint8_t>> notes;    // row, note byte; 0x80 = to instrument 9
     double beforeLow, beforeHigh, afterLow, afterHigh;  // RMS / full scale around row 16
   };
   const Case cases[] = {
@@ -131,8 +130,13 @@ TEST(SongRenderer, AttackRateZeroNeverSounds) {
        0.0001,
        0.03,
        0.045},
-      {"held note, then the all-zero record", held, {{0, 56}, {8, 0x80}, {16, 56}}, 0.02, 1,
-       0, 0.0001},
+      {"held note, then the all-zero record",
+       held,
+       {{0, 56}, {8, 0x80}, {16, 56}},
+       0.02,
+       1,
+       0,
+       0.0001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
