@@ -1,5 +1,6 @@
-// Code page 437, the PC's character set, against Unicode: the glyph each byte shows, an ASCII
-// stand-in for terminals without UTF-8, and the byte a typed character becomes.
+// Code page 437 on a terminal: the glyph each byte shows, an ASCII stand-in for terminals
+// without UTF-8, and the byte a typed character becomes. The table is the toolkit's; what is
+// the terminal's own is here (byte 0 drawn blank, ASCII stand-ins, typing look-alikes).
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,18 @@
 
 namespace velmora {
 
-// The code point the PC shows for the byte; 0 shows as a blank, 1-31 and 127 as pictures.
+// The code point the terminal shows for the byte: the PC's glyph, with 0 as a blank (a terminal
+// shows U+0000 as nothing at all or as garbage).
 char32_t Cp437ToUnicode(std::uint8_t byte);
 
-// The byte's glyph as UTF-8 (one to three bytes).
+// The byte's glyph as UTF-8 (one to three bytes), 0 as a blank.
 std::string_view Cp437ToUtf8(std::uint8_t byte);
 
 // A printable ASCII character that looks as much like the glyph as ASCII allows.
 char Cp437ToAscii(std::uint8_t byte);
 
-// The byte for a typed character: 32-255 and 127 by the table above (the pictures of 1-31 are
-// not typeable), plus a few look-alikes. Nothing for characters the PC cannot show.
+// The byte for a typed character: 32-255 by the PC's glyphs (the pictures of 0-31 are not
+// typeable), plus a few look-alikes. Nothing for characters the PC cannot show.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
 }  // namespace velmora

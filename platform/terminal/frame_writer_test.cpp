@@ -212,8 +212,8 @@ TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
     EXPECT_TRUE(a >= 0x20 && a < 0x7f) << b;
   }
   EXPECT_EQ(Cp437ToUtf8(0), " ");
-  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");     // ☺
-  EXPECT_EQ(Cp437ToUtf8(0xDB), "\xe2\x96\x88");  // █
+  EXPECT_EQ(Cp437ToUnicode(0), U' ');
+  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");  // ☺
   EXPECT_EQ(Cp437ToAscii(0xC9), '+');
   EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
 }

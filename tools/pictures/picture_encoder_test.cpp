@@ -184,12 +184,10 @@ TEST(BannerRules, FindsTheSpacedOutName) {
   }
 }
 
-TEST(Cp437, MapsTheDrawingGlyphsBothWays) {
-  for (int byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(Cp437OfUnicode(UnicodeOfCp437(static_cast<std::uint8_t>(byte))), byte);
-  }
-  EXPECT_EQ(Cp437FromUtf8("▀▄█░▒▓½¼²").bytes,
-            (std::vector<std::uint8_t>{223, 220, 219, 176, 177, 178, 171, 172, 253}));
+TEST(Cp437, ReadsTheDrawingGlyphsOfAUtf8Line) {
+  const std::vector<std::uint8_t> bytes{223, 220, 219, 176, 177, 178, 171, 172, 253, 1, 127};
+  EXPECT_EQ(Cp437FromUtf8("▀▄█░▒▓½¼²☺⌂").bytes, bytes);
+  EXPECT_EQ(Utf8FromCp437(bytes), "▀▄█░▒▓½¼²☺⌂");
 }
 
 }  // namespace
