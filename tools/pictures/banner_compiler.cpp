@@ -5,7 +5,6 @@
 //   banner_compiler --name ApplicationBanner --source banner.txt --label joinform/art/banner.txt
 //                   --lengths 78,77,... [--allow 171,172,253] --include joinform/art/join_art.h
 //                   --output ApplicationBanner.cpp
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,11 +16,6 @@
 namespace velmora {
 namespace {
 
-int Fail(const std::string& name, const std::string& why) {
-  std::fprintf(stderr, "banner %s: %s\n", name.c_str(), why.c_str());
-  return 1;
-}
-
 std::vector<int> Numbers(const std::string& list) {
   std::vector<int> numbers;
   std::stringstream in(list);
@@ -32,12 +26,7 @@ std::vector<int> Numbers(const std::string& list) {
   return numbers;
 }
 
-int Run(const CommandLine& args) {
-  const std::string name = args.One("name");
-  const std::optional<std::string> text = ReadWholeFile(args.One("source"));
-  if (!text) {
-    return Fail(name, "cannot read " + args.One("source"));
-  }
+Compiled CompileBanner(const CommandLine& args, const std::string& text) {
   const std::vector<int> lengths = Numbers(args.One("lengths"));
   std::set<int> allowed;
   for (int byte : Numbers(args.One("allow"))) {
@@ -45,7 +34,7 @@ int Run(const CommandLine& args) {
   }
 
   std::vector<std::vector<std::uint8_t>> lines;
-  std::istringstream in(*text);
+  std::istringstream in(text);
   std::string line;
   bool started = false;
   while (std::getline(in, line)) {
@@ -58,7 +47,7 @@ int Run(const CommandLine& args) {
     }
     const Cp437Line bytes = Cp437FromUtf8(line);
     if (!bytes.error.empty()) {
-      return Fail(name, "line " + std::to_string(lines.size() + 1) + ": " + bytes.error);
+      return CompileFailure("line " + std::to_string(lines.size() + 1) + ": " + bytes.error);
     }
     lines.push_back(bytes.bytes);
   }
@@ -66,36 +55,33 @@ int Run(const CommandLine& args) {
     lines.pop_back();
   }
   if (lines.size() != lengths.size()) {
-    return Fail(name, "has " + std::to_string(lines.size()) + " lines, not " +
+    return CompileFailure("has " + std::to_string(lines.size()) + " lines, not " +
                           std::to_string(lengths.size()));
   }
   std::string items;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<int>(lines[i].size()) != lengths[i]) {
-      return Fail(name, "line " + std::to_string(i + 1) + " is " + std::to_string(lines[i].size()) +
-                            " characters long, not " + std::to_string(lengths[i]));
+      return CompileFailure("line " + std::to_string(i + 1) + " is " +
+                            std::to_string(lines[i].size()) + " characters long, not " +
+                            std::to_string(lengths[i]));
     }
     for (std::uint8_t byte : lines[i]) {
       if ((byte < 32 || byte > 126) && !allowed.count(byte)) {
-        return Fail(name, "line " + std::to_string(i + 1) + " holds character " +
+        return CompileFailure("line " + std::to_string(i + 1) + " holds character " +
                               std::to_string(byte) + ", which a banner may not use");
       }
     }
     items += "    std::string_view(" + StringLiteralText(lines[i]) + ", " +
              std::to_string(lines[i].size()) + "),\n";
   }
-  const std::string code = "// Made by the build from " + args.One("label") +
-                           "; edit that file, not this one.\n#include \"" + args.One("include") +
-                           "\"\n\nnamespace velmora {\n\nconst std::array<std::string_view, " +
-                           std::to_string(lines.size()) + "> " + name + " = {\n" + items +
-                           "};\n\n}  // namespace velmora\n";
-  if (!WriteIfChanged(args.One("output"), code)) {
-    return Fail(name, "cannot write " + args.One("output"));
-  }
-  return 0;
+  return {.definitions = "\nconst std::array<std::string_view, " + std::to_string(lines.size()) +
+                         "> " + args.One("name") + " = {\n" + items + "};\n",
+          .error = ""};
 }
 
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) { return velmora::Run(velmora::ParseCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  return velmora::RunCompiler("banner", argc, argv, velmora::CompileBanner);
+}

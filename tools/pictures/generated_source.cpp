@@ -1,4 +1,5 @@
-// File reading, change-aware writing and C++ data text for the build-time compilers.
+// File reading, change-aware writing, C++ data text and the shared run of the build-time
+// compilers.
 #include "tools/pictures/generated_source.h"
 
 #include <cstdio>
@@ -79,6 +80,37 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     line.options.emplace_back(name, argv[i + 1]);
   }
   return line;
+}
+
+std::string ByteArrayDefinitions(const std::string& type, const std::string& name,
+                                 const std::vector<std::uint8_t>& bytes) {
+  return "namespace {\nconst std::uint8_t kBytes[" + std::to_string(bytes.size()) + "] = {" +
+         ByteListText(bytes) + "};\n}  // namespace\n\nconst " + type + " " + name + "{kBytes};\n";
+}
+
+int RunCompiler(std::string_view kind, int argc, char** argv, const CompileStep& compile) {
+  const CommandLine args = ParseCommandLine(argc, argv);
+  const auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "%.*s %s: %s\n", static_cast<int>(kind.size()), kind.data(),
+                 args.One("name").c_str(), why.c_str());
+    return 1;
+  };
+  const std::optional<std::string> source = ReadWholeFile(args.One("source"));
+  if (!source) {
+    return fail("cannot read " + args.One("source"));
+  }
+  const Compiled compiled = compile(args, *source);
+  if (!compiled.error.empty()) {
+    return fail(compiled.error);
+  }
+  const std::string text = "// Made by the build from " + args.One("label") +
+                           "; edit that file, not this one.\n#include \"" + args.One("include") +
+                           "\"\n\nnamespace velmora {\n" + compiled.definitions +
+                           "\n}  // namespace velmora\n";
+  if (!WriteIfChanged(args.One("output"), text)) {
+    return fail("cannot write " + args.One("output"));
+  }
+  return 0;
 }
 
 }  // namespace velmora

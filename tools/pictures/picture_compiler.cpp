@@ -16,31 +16,21 @@
 namespace velmora {
 namespace {
 
-int Fail(const std::string& name, const std::string& why) {
-  std::fprintf(stderr, "picture %s: %s\n", name.c_str(), why.c_str());
-  return 1;
-}
-
-int Run(const CommandLine& args) {
-  const std::string name = args.One("name");
+Compiled CompilePicture(const CommandLine& args, const std::string& text) {
   const std::string form = args.One("form");
-  const std::optional<std::string> text = ReadWholeFile(args.One("source"));
-  if (!text) {
-    return Fail(name, "cannot read " + args.One("source"));
-  }
-  const ParsedPicture parsed = ParsePictureSource(*text);
+  const ParsedPicture parsed = ParsePictureSource(text);
   if (!parsed.error.empty()) {
-    return Fail(name, args.One("label") + ": " + parsed.error);
+    return CompileFailure(args.One("label") + ": " + parsed.error);
   }
   const std::size_t bytes = std::stoul(args.One("bytes"));
   PictureRules rules{};
   if (std::sscanf(args.One("rows").c_str(), "%d-%d", &rules.firstRow, &rules.lastRow) != 2) {
-    return Fail(name, "--rows wants first-last");
+    return CompileFailure("--rows wants first-last");
   }
   for (const std::string& freeText : args.All("free")) {
     CellArea area{};
     if (!ParseCellArea(freeText, area)) {
-      return Fail(name, "--free " + freeText + " is not columns:rows");
+      return CompileFailure("--free " + freeText + " is not columns:rows");
     }
     rules.free.push_back(area);
   }
@@ -53,56 +43,42 @@ int Run(const CommandLine& args) {
     const EncodedPicture encoded =
         EncodeCrunched(parsed.picture, bytes, trailing.empty() ? 0 : std::stoi(trailing));
     if (!encoded.error.empty()) {
-      return Fail(name, encoded.error);
+      return CompileFailure(encoded.error);
     }
     stored = encoded.bytes;
     type = "CrunchedImage";
     cells = WrittenCells(CrunchedImage{stored});
   } else if (form == "rows") {
     if (bytes % kScreenRowBytes != 0 || bytes / kScreenRowBytes > kScreenRows) {
-      return Fail(name, "screen rows take 160 bytes each, up to 25 rows");
+      return CompileFailure("screen rows take 160 bytes each, up to 25 rows");
     }
     stored = EncodeScreenRows(parsed.picture, static_cast<int>(bytes / kScreenRowBytes));
     for (int row = static_cast<int>(bytes / kScreenRowBytes) + 1; row <= kScreenRows; ++row) {
       if (parsed.picture.rowLength[row - 1] > 0) {
-        return Fail(name, "draws on row " + std::to_string(row) + " past its " +
+        return CompileFailure("draws on row " + std::to_string(row) + " past its " +
                               std::to_string(bytes / kScreenRowBytes) + " rows");
       }
     }
     type = "ScreenImage";
     cells = FilledCells(ScreenImage{stored});
   } else {
-    return Fail(name, "--form must be crunched or rows");
+    return CompileFailure("--form must be crunched or rows");
   }
   if (stored.size() != bytes) {
-    return Fail(name, "came out at " + std::to_string(stored.size()) + " bytes, not " +
+    return CompileFailure("came out at " + std::to_string(stored.size()) + " bytes, not " +
                           std::to_string(bytes));
   }
   const std::string broken = CheckRules(cells, rules);
   if (!broken.empty()) {
-    return Fail(name, broken);
+    return CompileFailure(broken);
   }
 
-  const std::string code = "// Made by the build from " + args.One("label") +
-                           "; edit that file, not this one.\n"
-                           "#include \"" +
-                           args.One("include") +
-                           "\"\n\n"
-                           "namespace velmora {\n"
-                           "namespace {\n"
-                           "const std::uint8_t kBytes[" +
-                           std::to_string(stored.size()) + "] = {" + ByteListText(stored) +
-                           "};\n"
-                           "}  // namespace\n\n"
-                           "const " +
-                           type + " " + name + "{kBytes};\n\n}  // namespace velmora\n";
-  if (!WriteIfChanged(args.One("output"), code)) {
-    return Fail(name, "cannot write " + args.One("output"));
-  }
-  return 0;
+  return {.definitions = ByteArrayDefinitions(type, args.One("name"), stored), .error = ""};
 }
 
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) { return velmora::Run(velmora::ParseCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  return velmora::RunCompiler("picture", argc, argv, velmora::CompilePicture);
+}

@@ -4,7 +4,6 @@
 //
 //   song_compiler --name JoinSong --source join.song --label joinform/art/join.song
 //                 --patterns 9 --include joinform/art/join_art.h --output JoinSong.cpp
-#include <cstdio>
 #include <string>
 
 #include "tools/pictures/generated_source.h"
@@ -13,45 +12,30 @@
 namespace velmora {
 namespace {
 
-int Fail(const std::string& name, const std::string& why) {
-  std::fprintf(stderr, "song %s: %s\n", name.c_str(), why.c_str());
-  return 1;
-}
-
-int Run(const CommandLine& args) {
-  const std::string name = args.One("name");
+Compiled CompileSongSource(const CommandLine& args, const std::string& text) {
   const std::string path = args.One("source");
-  const std::optional<std::string> text = ReadWholeFile(path);
-  if (!text) {
-    return Fail(name, "cannot read " + path);
-  }
   const int patterns = std::stoi(args.One("patterns"));
   std::vector<std::uint8_t> song;
   std::string error;
   if (path.size() > 4 && path.substr(path.size() - 4) == ".hsc") {
-    song.assign(text->begin(), text->end());
+    song.assign(text.begin(), text.end());
     error = CheckHscSong(song, patterns);
   } else {
-    CompiledSong compiled = CompileSong(*text, patterns);
+    CompiledSong compiled = CompileSong(text, patterns);
     song = std::move(compiled.bytes);
     error = compiled.error;
   }
   if (!error.empty()) {
-    return Fail(name, args.One("label") + ": " + error);
+    return CompileFailure(args.One("label") + ": " + error);
   }
-  const std::string code = "// Made by the build from " + args.One("label") +
-                           "; edit that file, not this one.\n#include \"" + args.One("include") +
-                           "\"\n\nnamespace velmora {\nnamespace {\nconst std::uint8_t kBytes[" +
-                           std::to_string(song.size()) + "] = {" + ByteListText(song) +
-                           "};\n}  // namespace\n\nconst std::span<const std::uint8_t> " + name +
-                           "{kBytes};\n\n}  // namespace velmora\n";
-  if (!WriteIfChanged(args.One("output"), code)) {
-    return Fail(name, "cannot write " + args.One("output"));
-  }
-  return 0;
+  return {
+      .definitions = ByteArrayDefinitions("std::span<const std::uint8_t>", args.One("name"), song),
+      .error = ""};
 }
 
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) { return velmora::Run(velmora::ParseCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  return velmora::RunCompiler("song", argc, argv, velmora::CompileSongSource);
+}
