@@ -27,6 +27,7 @@
 #include "platform/host/real_host.h"
 #include "platform/host/scratch_directory.h"
 #include "tests/fake_music_kit.h"
+#include "tests/key_script.h"
 #include "tests/screen_text.h"
 
 namespace velmora {
@@ -34,41 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keys in a script: plain bytes are typed, names in braces are keys.
-struct NamedKey {
-  std::string_view name;
-  KeyStroke key;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"enter", Typed(13)},
-    {"esc", Typed(27)},
-    {"up", Extended(scan::kUp)},
-    {"down", Extended(scan::kDown)},
-    {"pgup", Extended(scan::kPageUp)},
-    {"pgdn", Extended(scan::kPageDown)},
-    {"alt-s", Extended(scan::kAltS)},
-    {"left", Extended(scan::kLeft)},
-    {"f1", Extended(scan::kF1)},
-};
-
 std::vector<KeyStroke> Keys(std::string_view script) {
-  std::vector<KeyStroke> keys;
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '{') {
-      keys.push_back(Typed(static_cast<std::uint8_t>(script[i])));
-      continue;
-    }
-    const std::size_t end = script.find('}', i);
-    const std::string_view name = script.substr(i + 1, end - i - 1);
-    const auto* row = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
-                                   [&](const NamedKey& k) { return k.name == name; });
-    EXPECT_NE(row, std::end(kNamedKeys)) << name;
-    if (row != std::end(kNamedKeys)) {
-      keys.push_back(row->key);
-    }
-    i = end;
-  }
-  return keys;
+  const KeyScript parsed = ParseKeyScript(script);
+  EXPECT_TRUE(parsed.Valid()) << "no key {" << parsed.unknownName << "}";
+  return parsed.keys;
 }
 
 // The moment the program waits for a key with nothing queued.

@@ -1,29 +1,12 @@
 // The scene machine: the steps of a script carried out at rests and frames.
 #include "tools/gallery/scene_machine.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string_view>
+
+#include "tests/key_script.h"
 
 namespace velmora {
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  KeyStroke key;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"enter", Typed(13)},
-    {"esc", Typed(27)},
-    {"up", Extended(scan::kUp)},
-    {"down", Extended(scan::kDown)},
-    {"left", Extended(scan::kLeft)},
-    {"right", Extended(scan::kRight)},
-    {"pgup", Extended(scan::kPageUp)},
-    {"pgdn", Extended(scan::kPageDown)},
-    {"alt-s", Extended(scan::kAltS)},
-    {"f1", Extended(scan::kF1)},
-};
 
 // A script waiting for a frame that never comes (the information screen runs until a key).
 constexpr Micros kStallLimit = 600'000'000;
@@ -43,23 +26,11 @@ SceneStep ShotWhen(std::string name, FramePredicate when, Micros afterMs) {
 SceneStep Final(std::string name) { return {SceneStep::Kind::kFinal, std::move(name), 0, {}}; }
 
 std::vector<KeyStroke> ParseKeys(const std::string& script) {
-  std::vector<KeyStroke> keys;
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '{') {
-      keys.push_back(Typed(static_cast<std::uint8_t>(script[i])));
-      continue;
-    }
-    const std::size_t end = script.find('}', i);
-    const std::string_view name = std::string_view(script).substr(i + 1, end - i - 1);
-    const auto* row = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
-                                   [&](const NamedKey& k) { return k.name == name; });
-    if (end == std::string::npos || row == std::end(kNamedKeys)) {
-      throw SceneError("unknown key {" + std::string(name) + "} in \"" + script + "\"");
-    }
-    keys.push_back(row->key);
-    i = end;
+  KeyScript parsed = ParseKeyScript(script);
+  if (!parsed.Valid()) {
+    throw SceneError("unknown key {" + parsed.unknownName + "} in \"" + script + "\"");
   }
-  return keys;
+  return std::move(parsed.keys);
 }
 
 void SceneMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
