@@ -43,8 +43,8 @@ int Check(const fs::path& committed) {
         ContactAddress.data());
     return 3;
   }
-  char pattern[] = "/tmp/gallery-check-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  std::string pattern = (fs::temp_directory_path() / "gallery-check-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("gallery: mkdtemp");
     return 2;
   }
