@@ -2,7 +2,7 @@
 # joinform right-aligns it after 24 characters on a 79-column line (55 at most); orderform types
 # it at column 19 before its credit at column 62 (18 at most), so 18 printable ASCII characters
 # is the limit for the pair.
-set(VELMORA_CONTACT_ADDRESS "mail@velmora.test" CACHE STRING
+set(VELMORA_CONTACT_ADDRESS "hq@velmora.example" CACHE STRING
     "The group's contact address (at most 18 printable ASCII characters)")
 
 string(LENGTH "${VELMORA_CONTACT_ADDRESS}" contact_length)
