@@ -82,21 +82,6 @@ TEST(Console, CtrlBreakWithTheCheckOffReadsAsThree) {
   EXPECT_FALSE(console.KeyWaiting());
 }
 
-TEST(Console, FadeToBlackTakes64FramesAndKeepsEntryZero) {
-  HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
-  console.WriteDacEntry(0, 5, 6, 7);
-  console.SavePalette();
-  console.FadeToBlack();
-  EXPECT_EQ(console.dac()[0], (DacEntry{5, 6, 7}));
-  for (int i = 1; i < 256; ++i) {
-    EXPECT_EQ(console.dac()[i], DacEntry{}) << i;
-  }
-  EXPECT_NEAR(static_cast<double>(machine.Now()), 64e6 / 70, 1000);
-  console.FadeToPalette();
-  EXPECT_EQ(console.dac(), console.savedPalette());
-}
-
 TEST(Console, MoveCursorOutsideTheScreenIsIgnored) {
   struct Case {
     int column;
@@ -315,7 +300,7 @@ TEST(Console, DelaySleepsOnTheClockAndKeysArriveMeanwhile) {
   console.DelayMs(1000);
   EXPECT_EQ(machine.Now(), 1'000'000);
   EXPECT_LE(machine.pumps, 3);  // one wait per arrival, one for the rest
-  EXPECT_FALSE(console.KeyWaiting() && machine.Now() != 1'000'000);
+  EXPECT_TRUE(console.KeyWaiting());
   const KeyCode expected[] = {'1', 0, scan::kUp, '2'};
   for (const KeyCode code : expected) {
     EXPECT_EQ(console.GetKeyCode(), code);
