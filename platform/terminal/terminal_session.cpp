@@ -34,8 +34,11 @@ constexpr std::array kForwardedSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 // The restore for a crash: colours, autowrap, cursor shape and visibility, a fresh line below
-// the PC screen.
+// the PC screen. The Linux console has its own cursor-shape sequence and would print the "q"
+// of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
+constexpr std::string_view kConsoleCrashRestore =
+    "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
 constexpr std::string_view kProtocolPush = "\x1b[>1u";
 constexpr std::string_view kProtocolPop = "\x1b[<u";
 // Asks for the keyboard protocol's flags, then for the device attributes that every terminal
@@ -51,6 +54,7 @@ struct HandlerState {
   int ttyOut = -1;
   int savedStderr = -1;
   termios saved{};
+  std::string_view crashRestore = kCrashRestore;
   volatile sig_atomic_t protocolPushed = 0;
 };
 HandlerState handlerState;
@@ -70,7 +74,7 @@ void RestoreOnCrash(int signal) {
   if (handlerState.protocolPushed) {
     WriteRaw(handlerState.ttyOut, kProtocolPop);
   }
-  WriteRaw(handlerState.ttyOut, kCrashRestore);
+  WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
     ::dup2(handlerState.savedStderr, 2);
@@ -129,6 +133,7 @@ class Session {
     handlerState.ttyIn = kIn;
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
+    handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
     handlerState.protocolPushed = 0;
 
     struct sigaction forward {};

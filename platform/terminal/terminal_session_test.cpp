@@ -37,7 +37,8 @@ class DemoOnPty {
   // With its own session the pty is the demo's controlling terminal, as under a terminal
   // window. Without, the demo gets a process group of its own in this session: a group whose
   // parent is in another group of the session is not orphaned, so SIGTSTP can stop it.
-  explicit DemoOnPty(const std::vector<std::string>& args, bool ownSession = true) {
+  explicit DemoOnPty(const std::vector<std::string>& args, bool ownSession = true,
+                     const char* term = "xterm-256color") {
     winsize size{30, 100, 0, 0};
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
@@ -55,7 +56,7 @@ class DemoOnPty {
       close(master_);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term, 1);
       unsetenv("TMUX");
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(TERMINAL_DEMO_PATH));
@@ -147,6 +148,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
     int exitCode;  // -1 when a signal ends it
     int signal;
     std::string outputHas;
+    const char* term = "xterm-256color";
   };
   const Case cases[] = {
       {"Esc", {}, [](DemoOnPty& d) { d.Type("\x1b"); }, 0, 0, ""},
@@ -157,11 +159,13 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       {"SIGQUIT", {}, [](DemoOnPty& d) { d.Signal(SIGQUIT); }, -1, SIGQUIT, ""},
       {"SIGINT as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Signal(SIGINT); }, 255, 0, "^C"},
       {"Ctrl-C as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Type("\x03"); }, 255, 0, "^C"},
-      {"crash", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT, ""},
+      {"crash", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT, "\x1b[0 q"},
+      {"crash on the Linux console", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT,
+       "\x1b[?0c", "linux"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DemoOnPty demo(c.args);
+    DemoOnPty demo(c.args, true, c.term);
     ASSERT_TRUE(demo.ReadUntil("terminal demo"));
     EXPECT_FALSE(SameModes(demo.Modes(), demo.before));  // raw mode while the screen is up
     c.act(demo);
