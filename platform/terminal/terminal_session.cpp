@@ -37,8 +37,7 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 // the PC screen. The Linux console has its own cursor-shape sequence and would print the "q"
 // of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
-constexpr std::string_view kConsoleCrashRestore =
-    "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
+constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
 constexpr std::string_view kProtocolPush = "\x1b[>1u";
 constexpr std::string_view kProtocolPop = "\x1b[<u";
 // Asks for the keyboard protocol's flags, then for the device attributes that every terminal

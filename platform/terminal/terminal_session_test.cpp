@@ -160,8 +160,13 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       {"SIGINT as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Signal(SIGINT); }, 255, 0, "^C"},
       {"Ctrl-C as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Type("\x03"); }, 255, 0, "^C"},
       {"crash", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT, "\x1b[0 q"},
-      {"crash on the Linux console", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT,
-       "\x1b[?0c", "linux"},
+      {"crash on the Linux console",
+       {},
+       [](DemoOnPty& d) { d.Type("x"); },
+       -1,
+       SIGABRT,
+       "\x1b[?0c",
+       "linux"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
