@@ -1,3 +1,5 @@
+// The processor probe on the processor the tests run on: the answers of a part with CPUID, the
+// invalid-opcode handler left as it was found, and the family the system reports.
 #include "platform/host/cpu_probe.h"
 
 #include <gtest/gtest.h>

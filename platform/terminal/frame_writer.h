@@ -38,8 +38,6 @@ class FrameWriter {
   // frame first erases the terminal (after a resize or a suspension something else drew there).
   void Invalidate(bool clear);
 
-  const TerminalTraits& traits() const { return traits_; }
-
  private:
   // A cell as the eye sees it. Fields that cannot be seen (the foreground of a blank, the
   // background of a steady full block) hold kAny so that changes to them compare equal.

@@ -32,9 +32,6 @@ class TerminalMachine : public Machine {
 
   bool tooSmall() const { return tooSmall_; }
   const Screen& lastScreen() const { return lastScreen_; }
-  // The terminal answered that it speaks the progressive keyboard protocol.
-  bool protocolOffered() const { return decoder_.protocolOffered; }
-  bool attributesAnswered() const { return decoder_.attributesAnswered; }
   // Reads and decodes input (keys go to the queue) until the device attributes reply has come
   // or the time is up: a reply that arrived after the end would be typed at the shell prompt.
   void AwaitAttributes(KeyQueue& keys, Micros timeout);
