@@ -1,3 +1,5 @@
+// The processor identification against simulated processors of every generation, and once on
+// this machine, where the invalid-opcode handler must be given back as it was.
 #include "orderform/cpu_identify.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Whole orderform sessions on the headless machine: the loading lines, the kind menu's wrap and
+// colours, the pages and the information screen by key script, the request files byte for byte,
+// the closing screen's pacing, Ctrl-Break and failed saves.
 #include "orderform/order_form.h"
 
 #include <gtest/gtest.h>

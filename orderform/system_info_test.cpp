@@ -1,3 +1,5 @@
+// The information screen: its disk, processor and version rows for each kind of host, every
+// piece of a channel row against chosen player snapshots, and the live loop paced by the display.
 #include "orderform/system_info.h"
 
 #include <gtest/gtest.h>
