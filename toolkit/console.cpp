@@ -106,4 +106,6 @@ void Console::WaitVerticalRetrace() {
   }
 }
 
+void Console::WaitRetraceEnd() { WaitVerticalRetrace(); }
+
 }  // namespace velmora
