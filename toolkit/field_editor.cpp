@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include "toolkit/text_effects.h"
+
 namespace velmora {
 namespace {
 
@@ -269,13 +271,6 @@ class FieldEdit {
   bool finished_ = false;
 };
 
-void DrawLabel(Console& console, std::string_view label, int labelColumn, int row, int colour) {
-  console.MoveCursor(labelColumn, row);
-  console.SetTextColor(colour);
-  console.SetTextBackground(0);
-  console.WriteText(label);
-}
-
 void WriteRepeated(Console& console, std::uint8_t character, int count) {
   for (int i = 0; i < count; ++i) {
     console.WriteChar(character);
@@ -293,11 +288,11 @@ std::string EditField(Console& console, FormNavigation& navigation, const Editor
   if (variant.look == FieldLook::kOrder) {
     console.RestoreCursor();
   }
-  DrawLabel(console, labelText, labelColumn, row, labelLook.editingColour);
+  WriteAt(console, labelColumn, row, labelLook.editingColour, 0, labelText);
   FieldEdit edit(console, navigation, variant, value, column, row, maxLength, fieldColor,
                  fieldBackground);
   std::string result = edit.Run();
-  DrawLabel(console, labelText, labelColumn, row, labelLook.restingColour);
+  WriteAt(console, labelColumn, row, labelLook.restingColour, 0, labelText);
   if (variant.look == FieldLook::kOrder) {
     console.HideCursor();
   }
@@ -315,7 +310,7 @@ void FlashField(Console& console, int labelColumn, int row, std::string_view lab
   constexpr Pass kPasses[] = {{10, 15}, {2, 7}, {8, 8}};
   const int valueColumn = labelColumn + static_cast<int>(label.size()) + 1;
   for (std::size_t pass = 0; pass < std::size(kPasses); ++pass) {
-    DrawLabel(console, label, labelColumn, row, kPasses[pass].labelColour);
+    WriteAt(console, labelColumn, row, kPasses[pass].labelColour, 0, label);
     console.WriteChar(' ');
     console.SetTextBackground(7);
     console.SetTextColor(kPasses[pass].barColour);
@@ -335,13 +330,13 @@ void FlashField(Console& console, int labelColumn, int row, std::string_view lab
 
 void ShowField(Console& console, int column, int row, int width, std::string_view value,
                std::string_view label) {
-  DrawLabel(console, label, column - static_cast<int>(label.size()) - 2, row, 4);
-  DrawLabel(console, "<", column - 1, row, 8);
-  DrawLabel(console, ">", column + width, row, 8);
+  WriteAt(console, column - static_cast<int>(label.size()) - 2, row, 4, 0, label);
+  WriteAt(console, column - 1, row, 8, 0, "<");
+  WriteAt(console, column + width, row, 8, 0, ">");
   console.SetTextColor(8);
   console.MoveCursor(column, row);
   WriteRepeated(console, '.', width);
-  DrawLabel(console, value, column, row, 7);
+  WriteAt(console, column, row, 7, 0, value);
 }
 
 }  // namespace velmora
