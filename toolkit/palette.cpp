@@ -1,9 +1,10 @@
 // The palette routines: DAC access, the 64-step fades paced by the display's retrace, the
 // instant black-out, the text-mode switch and the standard palette it loads.
+#include "toolkit/palette.h"
+
 #include <cstdint>
 
 #include "toolkit/console.h"
-#include "toolkit/palette.h"
 
 namespace velmora {
 
@@ -39,31 +40,46 @@ void Console::SavePalette() {
   }
 }
 
-void Console::FadeToBlack() {
-  // Entry 0 is left alone: it is the black of colour 0 already.
-  for (int step = 1; step <= 64; ++step) {
-    WaitVerticalRetrace();
-    for (int i = 1; i <= 255; ++i) {
-      std::uint8_t r, g, b;
-      ReadDacEntry(static_cast<std::uint8_t>(i), r, g, b);
-      WriteDacEntry(static_cast<std::uint8_t>(i), r > 0 ? r - 1 : 0, g > 0 ? g - 1 : 0,
-                    b > 0 ? b - 1 : 0);
+namespace {
+
+// One fade: 64 steps, each at a retrace. Every step reads each entry from `firstEntry` up back
+// from the DAC, so a fade carries on from whatever the DAC holds, and writes back `step`'s change.
+template <typename EntryStep>
+void Fade(Console& console, int firstEntry, EntryStep step) {
+  for (int frame = 1; frame <= 64; ++frame) {
+    console.WaitVerticalRetrace();
+    for (int i = firstEntry; i <= 255; ++i) {
+      const auto index = static_cast<std::uint8_t>(i);
+      DacEntry entry;
+      console.ReadDacEntry(index, entry.red, entry.green, entry.blue);
+      const DacEntry next = step(entry, i);
+      console.WriteDacEntry(index, next.red, next.green, next.blue);
     }
   }
 }
 
+}  // namespace
+
+void Console::FadeToBlack() {
+  // Entry 0 is left alone: it is the black of colour 0 already.
+  Fade(*this, 1, [](DacEntry entry, int) {
+    const auto darker = [](std::uint8_t level) {
+      return static_cast<std::uint8_t>(level > 0 ? level - 1 : 0);
+    };
+    return DacEntry{darker(entry.red), darker(entry.green), darker(entry.blue)};
+  });
+}
+
 void Console::FadeToPalette() {
   // Each step raises every component that is below its saved value; none is ever lowered.
-  for (int step = 1; step <= 64; ++step) {
-    WaitVerticalRetrace();
-    for (int i = 0; i <= 255; ++i) {
-      std::uint8_t r, g, b;
-      ReadDacEntry(static_cast<std::uint8_t>(i), r, g, b);
-      const DacEntry& saved = savedPalette_[i];
-      WriteDacEntry(static_cast<std::uint8_t>(i), r < saved.red ? r + 1 : r,
-                    g < saved.green ? g + 1 : g, b < saved.blue ? b + 1 : b);
-    }
-  }
+  Fade(*this, 0, [this](DacEntry entry, int i) {
+    const auto towards = [](std::uint8_t level, std::uint8_t saved) {
+      return static_cast<std::uint8_t>(level < saved ? level + 1 : level);
+    };
+    const DacEntry& saved = savedPalette_[i];
+    return DacEntry{towards(entry.red, saved.red), towards(entry.green, saved.green),
+                    towards(entry.blue, saved.blue)};
+  });
 }
 
 void Console::BlackOutPalette() {
