@@ -91,6 +91,10 @@ void DrawChannelRow(Console& console, const PlayerInfo& info, int channel) {
   }
 }
 
+// Waits out the next vertical retrace, so the live view makes one pass per display frame. The
+// emulated display has no retrace of its own length: its end falls with the next frame's start.
+void WaitRetraceEnd(Console& console) { console.WaitVerticalRetrace(); }
+
 }  // namespace
 
 std::int32_t KilobytesShown(std::int64_t bytes) {
@@ -161,7 +165,7 @@ void ShowSystemInfo(Console& console, Host& host, MusicKit& music, CpuProbe& pro
   // One snapshot and one redraw per display frame, at least once, until a key waits.
   do {
     const PlayerInfo info = music.ReadPlayerInfo();
-    console.WaitRetraceEnd();
+    WaitRetraceEnd(console);
     DrawPlayerInfo(console, info);
   } while (!console.KeyWaiting());
   // Only the first byte: an extended key's scan code stays pending for the menu.
