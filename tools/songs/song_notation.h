@@ -24,12 +24,15 @@
 #include <string_view>
 #include <vector>
 
+#include "music/hsc_song.h"
+
 namespace velmora {
 
-constexpr std::size_t kHscInstrumentBytes = 128 * 12;
-constexpr std::size_t kHscOrderSlots = 51;
-constexpr std::size_t kHscPatternBytes = 64 * 9 * 2;
-constexpr std::size_t kHscHeaderBytes = kHscInstrumentBytes + kHscOrderSlots;
+// The file layout, as the player reads it.
+constexpr std::size_t kHscInstrumentBytes = HscSong::kOrderOffset;
+constexpr std::size_t kHscOrderSlots = HscSong::kOrderSlots;
+constexpr std::size_t kHscPatternBytes = HscSong::kPatternBytes;
+constexpr std::size_t kHscHeaderBytes = HscSong::kPatternOffset;
 
 constexpr std::size_t HscSongBytes(int patterns) {
   return kHscHeaderBytes + static_cast<std::size_t>(patterns) * kHscPatternBytes;
