@@ -37,19 +37,21 @@ inline std::string ScreenText(const Screen& screen, int column, int row, int wid
   });
 }
 
+inline std::string AttributeHex(CellAttribute attribute) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", attribute);
+  return hex;
+}
+
 inline std::string AttributeText(const Screen& screen, int column, int row, int width,
                                  int height = 1) {
-  return RectangleText(screen, column, row, width, height, " ", [](const ScreenCell& cell) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", cell.attribute);
-    return std::string(hex);
-  });
+  return RectangleText(screen, column, row, width, height, " ",
+                       [](const ScreenCell& cell) { return AttributeHex(cell.attribute); });
 }
 
 // The attribute text of `count` cells that all hold the same attribute.
 inline std::string SameAttribute(CellAttribute attribute, int count) {
-  char hex[4];
-  std::snprintf(hex, sizeof hex, "%02X", attribute);
+  const std::string hex = AttributeHex(attribute);
   std::string text;
   for (int i = 0; i < count; ++i) {
     text += (i > 0 ? " " : "");
