@@ -33,6 +33,8 @@ TEST(MusicKit, StopSongEndsEveryThreadItStarted) {
     auto kit = OpenMusicKit();
     EXPECT_EQ(ThreadCount(), before) << "opening the kit starts nothing";
     EXPECT_EQ(kit->ReadPlayerInfo().instrument[0], 255);
+    kit->StopSong();  // the Ctrl-Break and file-error paths may stop a song never started
+    EXPECT_EQ(kit->ReadPlayerInfo().instrument[0], 255);
     kit->StartSong(song);
     EXPECT_GT(ThreadCount(), before);
     EXPECT_EQ(kit->ReadPlayerInfo().playing, 255);
