@@ -44,7 +44,6 @@ class HscSong {
   HscCell Cell(int pattern, int row, int channel) const;
   // Whole patterns present in the bytes.
   int StoredPatterns() const;
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
 
  private:
   std::uint8_t ByteAt(std::size_t offset) const {

@@ -25,7 +25,6 @@ class SongRenderer {
   void TickSilently();
 
   const HscPlayer& player() const { return player_; }
-  int sampleRate() const { return chip_.sampleRate(); }
 
  private:
   Opl2Emulator chip_;
