@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
@@ -41,10 +42,8 @@ class Screen {
   int cursorColumn = 1;            // 1..80
   int cursorRow = 1;               // 1..25
 
-  ScreenCell& At(int column, int row) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
-  const ScreenCell& At(int column, int row) const {
-    return cells[(row - 1) * kScreenColumns + (column - 1)];
-  }
+  ScreenCell& At(int column, int row) { return cells[CellIndex(column, row)]; }
+  const ScreenCell& At(int column, int row) const { return cells[CellIndex(column, row)]; }
 
   void ClearScreen();
   void ClearToEndOfLine();
@@ -55,6 +54,10 @@ class Screen {
   WriteEffect WriteChar(std::uint8_t character);
 
  private:
+  static int CellIndex(int column, int row) {
+    assert(column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows);
+    return (row - 1) * kScreenColumns + (column - 1);
+  }
   void ScrollUp();
 };
 
