@@ -106,6 +106,4 @@ void Console::WaitVerticalRetrace() {
   }
 }
 
-void Console::WaitRetraceEnd() { WaitVerticalRetrace(); }
-
 }  // namespace velmora

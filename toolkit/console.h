@@ -43,7 +43,6 @@ class Console {
   // Timing.
   void DelayMs(std::uint16_t milliseconds);
   void WaitVerticalRetrace();  // the start of the next 1/70 s display frame
-  void WaitRetraceEnd();       // the end of the next retrace; paced like WaitVerticalRetrace
 
   // Palette and cursor shape.
   void ReadDacEntry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green,
