@@ -322,15 +322,17 @@ int RunOnTerminal(const TerminalOptions& options,
                   const std::function<ProgramExit(Machine&)>& body) {
   if (!::isatty(0) || !::isatty(1)) {
     std::fprintf(stderr,
-                 "This program draws an 80x25 screen: run it in a terminal, with its input and "
-                 "output not redirected.\n");
+                 "%s: this program draws an 80x25 screen: run it in a terminal, with its input "
+                 "and output not redirected.\n",
+                 program_invocation_short_name);
     return 1;
   }
   ProgramExit result;
   {
     Session session(options, ChooseTraits(ReadTerminalFacts()));
     if (!session.Open()) {
-      std::fprintf(stderr, "Could not take over the terminal: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "%s: could not take over the terminal: %s\n",
+                   program_invocation_short_name, std::strerror(errno));
       return 1;
     }
     try {
