@@ -108,8 +108,7 @@ void ApplicationWriter::Check(int error, std::string_view step) {
   }
   stopSong_();
   console_.Present();
-  throw ProgramExit{error,
-                    "Runtime error " + std::to_string(error) + " at " + std::string(step) + ".", 0};
+  throw RuntimeError(error, step);
 }
 
 void ApplicationWriter::WriteLine(std::string_view text) {

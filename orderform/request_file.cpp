@@ -36,8 +36,7 @@ RequestFile::RequestFile(OutputFile& file, std::string_view name, std::function<
 
 void RequestFile::EndOnFileError(int error, std::string_view place) {
   stopSong_();
-  throw ProgramExit{
-      error, "Runtime error " + std::to_string(error) + " at " + std::string(place) + ".", 0};
+  throw RuntimeError(error, place);
 }
 
 void RequestFile::Open() {

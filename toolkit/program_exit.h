@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -12,5 +13,11 @@ struct ProgramExit {
   std::string consoleLine;  // e.g. "Runtime error 5 at create VEL_ART.APP."; empty for none
   int signal = 0;           // a signal from outside to raise again once everything is restored
 };
+
+// A failed file step: the error number is the exit code, and the console gets the report.
+inline ProgramExit RuntimeError(int error, std::string_view place) {
+  return ProgramExit{
+      error, "Runtime error " + std::to_string(error) + " at " + std::string(place) + ".", 0};
+}
 
 }  // namespace velmora
