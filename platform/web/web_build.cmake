@@ -5,7 +5,7 @@
 # The steps that run at build time (the art compilers, the font table) are this machine's own
 # programs from a native build (VELMORA_HOST_TOOLS). The OPL2 emulator's source comes from
 # Debian's adplug source package (VELMORA_OPL2_SOURCE, fetched by scripts/web).
-set(VELMORA_HOST_TOOLS "" CACHE PATH "The native build's bin folder with the build-time tools")
+set(VELMORA_HOST_TOOLS "" CACHE PATH "The native build's folder, with the build-time tools")
 set(VELMORA_OPL2_SOURCE "" CACHE PATH "The folder holding adplug/fmopl.c and adplug/emuopl.cpp")
 set(VELMORA_SITE_DIR ${CMAKE_BINARY_DIR}/../site CACHE PATH "Where the page is put together")
 foreach(setting VELMORA_HOST_TOOLS VELMORA_OPL2_SOURCE)
@@ -26,27 +26,31 @@ add_link_options(-fexceptions)
 
 # The native tools, run as they are.
 set(CMAKE_CROSSCOMPILING_EMULATOR env)
-foreach(tool picture_compiler banner_compiler song_compiler vga_font_table)
-  add_executable(${tool} IMPORTED)
-  set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${VELMORA_HOST_TOOLS}/${tool}
+foreach(tool tools/picture_compiler tools/banner_compiler tools/song_compiler tools/vga_font_table)
+  get_filename_component(name ${tool} NAME)
+  add_executable(${name} IMPORTED)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${VELMORA_HOST_TOOLS}/${tool}
                                            CROSSCOMPILING_EMULATOR env)
 endforeach()
 
 add_subdirectory(toolkit)
 add_subdirectory(platform/host)
+add_subdirectory(platform/pc_keys)
+add_subdirectory(platform/pixels)
 add_subdirectory(joinform)
 add_subdirectory(orderform)
 
-# The pixel renderer with the font table made from the same font file as the window reads.
-set(font_table ${CMAKE_BINARY_DIR}/generated/vga_font_table.cpp)
+# The font table from the same font file, by the same loader, as the window reads it.
+set(VELMORA_VGA_FONT "/usr/share/fonts/pc/Px_IBM_VGA9.ttf" CACHE FILEPATH
+  "The VGA 9x16 font the page's table is made from (Debian's fonts-pc)")
+set(font_table ${CMAKE_BINARY_DIR}/generated/built_in_vga_font.cpp)
 add_custom_command(OUTPUT ${font_table}
-  COMMAND vga_font_table /usr/share/fonts/pc/Px_IBM_VGA9.ttf ${font_table}
+  COMMAND vga_font_table ${VELMORA_VGA_FONT} ${font_table}
   DEPENDS vga_font_table
-  COMMENT "VGA font table from Px_IBM_VGA9.ttf"
+  COMMENT "Making the page's VGA font table"
   VERBATIM)
-add_library(web_pixels STATIC platform/pixels/pixel_renderer.cpp ${font_table})
-target_include_directories(web_pixels PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(web_pixels PUBLIC toolkit)
+add_library(built_in_vga_font STATIC ${font_table})
+target_include_directories(built_in_vga_font PUBLIC ${PROJECT_SOURCE_DIR})
 
 # The player and the emulator, without exceptions: the worklet's module has no JavaScript
 # around it to throw through.
@@ -58,7 +62,8 @@ add_library(web_opl2 STATIC
   music/opl2_emulator.cpp
   music/song_renderer.cpp
 )
-target_include_directories(web_opl2 PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${VELMORA_OPL2_SOURCE})
+target_include_directories(web_opl2 PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(web_opl2 SYSTEM PRIVATE ${VELMORA_OPL2_SOURCE})
 target_compile_options(web_opl2 PRIVATE -fno-exceptions)
 set_source_files_properties(${VELMORA_OPL2_SOURCE}/adplug/fmopl.c
   ${VELMORA_OPL2_SOURCE}/adplug/emuopl.cpp PROPERTIES COMPILE_OPTIONS -w)
@@ -69,10 +74,9 @@ add_library(web_platform STATIC
   platform/web/web_machine.cpp
   platform/web/web_music_kit.cpp
   platform/web/web_session.cpp
-  platform/pc_keys/pc_keys.cpp
 )
 target_include_directories(web_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(web_platform PUBLIC toolkit web_pixels)
+target_link_libraries(web_platform PUBLIC toolkit pixels built_in_vga_font pc_keys)
 # IdlePlayerInfo without the rest of the player.
 target_sources(web_platform PRIVATE music/hsc_player.cpp music/hsc_song.cpp)
 
@@ -113,10 +117,12 @@ foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${VELMORA_SITE_DIR}/${name})
   add_custom_command(OUTPUT ${VELMORA_SITE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_SITE_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VELMORA_SITE_DIR}/${name}
     DEPENDS ${file} VERBATIM)
 endforeach()
 add_custom_target(web_site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:joinform_web>
     $<TARGET_FILE_DIR:joinform_web>/joinform.wasm $<TARGET_FILE:orderform_web>
     $<TARGET_FILE_DIR:orderform_web>/orderform.wasm $<TARGET_FILE:music_worklet>

@@ -22,7 +22,6 @@ EM_ASYNC_JS(void, velmora_storage_estimate, (double* figures), {
 namespace velmora {
 
 namespace {
-constexpr int kDiskWriteError = 101;
 constexpr int kFileNotFound = 2;
 }  // namespace
 
@@ -58,9 +57,12 @@ DiskFigures WebHost::CurrentDisk() {
   return DiskFigures{static_cast<std::int64_t>(figures[0]), static_cast<std::int64_t>(figures[1])};
 }
 
-// A browser has no DOS: the page reports DOS 6 (the 6.22 of the machines these programs were
-// written for), with no system name, so the information screen reads "MSDos" as on DOS. A fixed
-// number can never reach 7, which would claim Windows 95.
-HostVersion WebHost::Version() { return HostVersion{6, ""}; }
+// A browser has no DOS: the page reports DOS 6.22's major version, like every host without DOS,
+// so the information screen reads "MSDos". A fixed number can never reach 7 (Windows 95).
+HostVersion WebHost::Version() {
+  HostVersion version;
+  version.major = 6;
+  return version;
+}
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 
 #include <emscripten.h>
 
-#include "platform/pixels/vga_font_table.h"
+#include "platform/pixels/built_in_vga_font.h"
 #include "platform/web/web_machine.h"
 
 // clang-format off
