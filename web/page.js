@@ -28,6 +28,9 @@ const VelmoraPage = {
   firstFrameAt: null,  // performance.now() of the first picture
   exit: null,          // {code, line} once the program has ended
   keys: [],
+  holdKeys: false,     // keys stay queued here until released (the tests type a line at once)
+  rests: 0,            // how often the program has waited for a key with none queued
+  resting: false,
   waker: null,
   timer: null,
   links: new Map(),    // file name -> its <li>
@@ -42,7 +45,12 @@ const VelmoraPage = {
     }
   },
 
-  nextKey() { return this.keys.length > 0 ? this.keys.shift() : null; },
+  nextKey() { return this.keys.length > 0 && !this.holdKeys ? this.keys.shift() : null; },
+
+  rest() {
+    this.rests++;
+    this.resting = true;
+  },
 
   // Resolves after `milliseconds` (never for -1), or at once when a key event comes.
   wait(milliseconds) {
@@ -52,6 +60,14 @@ const VelmoraPage = {
         this.timer = setTimeout(() => this.wake(), milliseconds);
       }
     });
+  },
+
+  releaseKeys() {
+    this.holdKeys = false;
+    if (this.keys.length > 0) {
+      this.resting = false;
+      this.wake();
+    }
   },
 
   wake() {
@@ -66,7 +82,10 @@ const VelmoraPage = {
 
   queue(event) {
     this.keys.push(event);
-    this.wake();
+    if (!this.holdKeys) {
+      this.resting = false;
+      this.wake();
+    }
   },
 
   ended(code, line) {

@@ -25,6 +25,7 @@ struct BrowserKey {
 struct WebKeyResult {
   std::optional<KeyStroke> key;
   bool ctrlBreak = false;
+  friend bool operator==(const WebKeyResult&, const WebKeyResult&) = default;
 };
 
 class WebKeyboard {

@@ -26,6 +26,9 @@ EM_JS(int, velmora_next_key, (char* code, int codeSize, int* info), {
   return 1;
 });
 
+// The program waits for a key with none queued: a rest, which the page counts.
+EM_JS(void, velmora_rest, (), { VelmoraPage.rest(); });
+
 EM_ASYNC_JS(void, velmora_wait, (double milliseconds), {
   await VelmoraPage.wait(milliseconds);
 });
@@ -130,9 +133,14 @@ bool WebMachine::TakeKeys(KeyQueue& keys) {
 }
 
 void WebMachine::Pump(KeyQueue& keys, Micros deadline) {
+  bool resting = false;
   for (;;) {
     if (TakeKeys(keys)) {
       return;
+    }
+    if (deadline == kForever && keys.Empty() && !resting) {
+      velmora_rest();
+      resting = true;
     }
     const Micros now = Now();
     const std::uint64_t frame = FrameAt(now);
