@@ -4,7 +4,7 @@
 // renderer's frame of the same screen in the same blink phase (EXPECTED, from web_frames).
 // Also checks that the music plays and is not silent, that the information screen's live view
 // moves, that each saved file downloads byte for byte as the native program wrote it, that
-// the end is reported with exit status 0, and for orderform that the Ctrl-Break button ends
+// the files are still listed after a reload, the end is reported with exit status 0, and for orderform that the Ctrl-Break button ends
 // it with 255.
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -140,6 +140,11 @@ async function Session(browser, base) {
     if (bytes === null || !bytes.equals(await readFile(join(expected, "files", name)))) {
       Fail(`the downloaded ${name} differs from the native file`);
     }
+  }
+  // The files stay in the page's storage: a reload lists them again.
+  await page.reload();
+  for (const name of await readdir(join(expected, "files"))) {
+    await Until(page, `${name} listed after a reload`, `document.querySelector('#files a[download="${name}"]') !== null`);
   }
   if (errors.length > 0) {
     Fail(`page errors: ${errors.join("; ")}`);
