@@ -5,7 +5,7 @@
 // Also checks that the music plays and is not silent, that the information screen's live view
 // moves, that each saved file downloads byte for byte as the native program wrote it, that
 // the files are still listed after a reload, the end is reported with exit status 0, and for orderform that the Ctrl-Break button ends
-// it with 255.
+// it with 255; and that the page without a program offers both.
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -153,6 +153,18 @@ async function Session(browser, base) {
   await rm(downloads, { recursive: true, force: true });
 }
 
+// Without ?program= the page offers both programs.
+async function Chooser(browser, base) {
+  const page = await browser.newPage();
+  await page.goto(`${base}/`);
+  const links = await page.$$eval("#chooser:not([hidden]) a.program", (all) =>
+    all.map((link) => link.getAttribute("href")));
+  if (links.join() !== "?program=joinform,?program=orderform") {
+    Fail(`the page offers ${JSON.stringify(links)}`);
+  }
+  await page.close();
+}
+
 async function CtrlBreakButton(browser, base) {
   const page = await browser.newPage();
   await page.goto(`${base}/?program=${program}`);
@@ -175,6 +187,9 @@ const browser = await puppeteer.launch({
 });
 try {
   await Session(browser, base);
+  if (program === "joinform") {
+    await Chooser(browser, base);
+  }
   if (program === "orderform") {
     await CtrlBreakButton(browser, base);
   }
