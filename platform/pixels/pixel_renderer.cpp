@@ -35,9 +35,9 @@ constexpr std::array<std::array<Pixel, 4>, 16> kNibbleMasks = [] {
 //   3. An end before the start (the CGA's two-part cursor): with end 0 the values go unchanged;
 //      otherwise the cursor runs from the end line to the bottom of the cell.
 //   4. A cursor ending in lines 0-3 sits at the top of the cell, the same in both; unchanged.
-//   5. A tall cursor (more than two lines from start to end past the start): starting in lines
-//      0-2 it is stretched down to the bottom line; starting lower, it becomes the lower half
-//      of the cell (lines 8-15).
+//   5. A tall cursor (its end more than two lines below its start): starting in lines 0-2 it is
+//      stretched down to the bottom line; starting lower, it becomes the lower half of the cell
+//      (lines 8-15).
 //   6. A short cursor keeps its height and moves down to end on line 14, one line above the
 //      bottom, where the VGA's own underline is: 6-7 becomes 13-14.
 //
