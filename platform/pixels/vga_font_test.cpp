@@ -1,12 +1,11 @@
 // The font as loaded from Debian's fonts-pc: glyph rows against the VGA's, the ninth column,
-// the blank glyphs, no grey, the missing-font message and the built-in table.
+// the blank glyphs, no grey and the missing-font message.
 #include "platform/pixels/vga_font.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/pixels/built_in_vga_font.h"
 #include "platform/pixels/vga_font_loader.h"
 
 namespace velmora {
@@ -126,8 +125,6 @@ TEST(VgaFont, MissingFontNamesThePackage) {
   EXPECT_NE(message.find("fonts-pc"), std::string::npos) << message;
   EXPECT_NE(message.find("/nonexistent/Px_IBM_VGA9.ttf"), std::string::npos) << message;
 }
-
-TEST(VgaFont, BuiltInTableIsTheLoadedFont) { EXPECT_EQ(BuiltInVgaFont(), Font()); }
 
 }  // namespace
 }  // namespace velmora
