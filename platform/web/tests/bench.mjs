@@ -8,8 +8,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import puppeteer from "puppeteer-core";
-import { Serve } from "./serve.mjs";
+import { OpenBrowser } from "./chromium.mjs";
 
 const site = process.argv[2];
 const kPrograms = ["joinform", "orderform"];
@@ -101,13 +100,7 @@ async function IdleBrowserCpu(browser) {
   return (100 * used) / kCpuSeconds;
 }
 
-const server = await Serve(site, 0);
-const base = `http://127.0.0.1:${server.address().port}`;
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [],
-});
+const { browser, base, close } = await OpenBrowser(site);
 try {
   console.log(`the browser with an empty page: ${(await IdleBrowserCpu(browser)).toFixed(1)}% of a core`);
   for (const program of kPrograms) {
@@ -117,6 +110,5 @@ try {
     console.log(`${program}: CPU at the menu with music: page main thread ${cpu.mainThread.toFixed(2)}% of a core, whole browser ${cpu.browser.toFixed(1)}% (over ${kCpuSeconds} s)`);
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }

@@ -9,8 +9,7 @@
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import puppeteer from "puppeteer-core";
-import { Serve } from "./serve.mjs";
+import { OpenBrowser } from "./chromium.mjs";
 
 const [site, expected, program, scriptFile] = process.argv.slice(2);
 const kLaterMs = 3000;
@@ -178,13 +177,7 @@ async function CtrlBreakButton(browser, base) {
   await page.close();
 }
 
-const server = await Serve(site, 0);
-const base = `http://127.0.0.1:${server.address().port}`;
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [],
-});
+const { browser, base, close } = await OpenBrowser(site);
 try {
   await Session(browser, base);
   if (program === "joinform") {
@@ -195,6 +188,5 @@ try {
   }
   console.log(`${program}: the whole session matches the native program`);
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
