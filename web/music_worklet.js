@@ -16,7 +16,6 @@ class VelmoraMusic extends AudioWorkletProcessor {
     this.wasm = new WebAssembly.Instance(module, imports).exports;
     this.wasm._initialize();
     this.lastInfo = new Uint8Array(40);
-    this.peak = 0;
     this.frames = 0;
     this.port.onmessage = (message) => this.command(message.data);
   }
@@ -36,30 +35,27 @@ class VelmoraMusic extends AudioWorkletProcessor {
 
   postInfo() {
     const info = new Uint8Array(this.wasm.memory.buffer, this.wasm.velmora_info(), 40);
-    if (!info.every((byte, i) => byte === this.lastInfo[i])) {
-      this.lastInfo = info.slice();
-      this.port.postMessage({ info: this.lastInfo });
+    for (let i = 0; i < 40; i++) {
+      if (info[i] !== this.lastInfo[i]) {
+        this.lastInfo = info.slice();
+        this.port.postMessage({ info: this.lastInfo });
+        return;
+      }
     }
   }
 
   process(inputs, outputs) {
     const channels = outputs[0];
     const count = channels[0].length;
-    const pointer = this.wasm.velmora_render(count);
-    const samples = new Int16Array(this.wasm.memory.buffer, pointer, count);
-    for (let i = 0; i < count; i++) {
-      const value = samples[i] / 32768;
-      this.peak = Math.max(this.peak, Math.abs(samples[i]));
-      for (const channel of channels) {
-        channel[i] = value;
-      }
+    const samples = new Float32Array(this.wasm.memory.buffer, this.wasm.velmora_render(count), count);
+    for (const channel of channels) {
+      channel.set(samples);
     }
     this.postInfo();
     const before = this.frames;
     this.frames += count;
     if (Math.floor(before / (sampleRate / 4)) !== Math.floor(this.frames / (sampleRate / 4))) {
-      this.port.postMessage({ level: { peak: this.peak, frames: this.frames } });
-      this.peak = 0;
+      this.port.postMessage({ level: { peak: this.wasm.velmora_peak(), frames: this.frames } });
     }
     return true;
   }

@@ -2,6 +2,8 @@
 // worklet instantiates: the HSC player on the OPL2 emulator, rendering the worklet's blocks in
 // sample time. The worklet copies the song in, then calls these from its audio thread.
 #include <cstdint>
+#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,8 @@ namespace {
 
 std::vector<std::uint8_t> song;
 std::vector<std::int16_t> block;
+std::vector<float> shown;  // the block as the audio graph takes it, -1 to 1
+int peak = 0;              // the largest sample since the last look
 std::unique_ptr<velmora::SongRenderer> renderer;
 bool playing = false;
 velmora::PlayerInfo info = velmora::IdlePlayerInfo();
@@ -46,14 +50,26 @@ __attribute__((export_name("velmora_stop"))) void Stop() {
   }
 }
 
-// The next `count` samples (mono, 16-bit), or silence when no song plays.
-__attribute__((export_name("velmora_render"))) const std::int16_t* Render(int count) {
+// The next `count` samples (mono), or silence when no song plays, as floats for the audio graph.
+__attribute__((export_name("velmora_render"))) const float* Render(int count) {
   block.assign(static_cast<std::size_t>(count), 0);
   if (playing) {
     renderer->Render(block);
     info = renderer->player().info();
   }
-  return block.data();
+  shown.resize(block.size());
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    shown[i] = static_cast<float>(block[i]) / 32768.0f;
+    peak = std::max(peak, std::abs(static_cast<int>(block[i])));
+  }
+  return shown.data();
+}
+
+// The largest sample magnitude rendered since the last call (0-32768).
+__attribute__((export_name("velmora_peak"))) int Peak() {
+  const int result = peak;
+  peak = 0;
+  return result;
 }
 
 // The player's 40-byte snapshot after the latest block.
