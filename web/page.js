@@ -300,9 +300,13 @@ function StartProgram(program) {
     }
     VelmoraPage.queue(KeyEvent(event));
   });
+  // A key's release too: Space released on a focused button would press it.
   window.addEventListener("keyup", (event) => {
-    if (event.key === "Alt" && !VelmoraPage.exit) {
-      event.preventDefault();
+    if (VelmoraPage.exit || BrowserKeeps(event)) {
+      return;
+    }
+    event.preventDefault();
+    if (event.key === "Alt") {
       VelmoraPage.queue({ kind: 2, code: event.code, text: 0, modifiers: 0 });
     }
   });

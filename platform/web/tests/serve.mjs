@@ -14,13 +14,12 @@ const kTypes = {
 export function Serve(folder, port) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    let file = resolve(join(root, path));
-    if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(404).end();
-      return;
-    }
     try {
+      const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+      let file = resolve(join(root, path));
+      if (file !== root && !file.startsWith(root + sep)) {
+        throw new Error("outside the folder");
+      }
       if ((await stat(file)).isDirectory()) {
         file = join(file, "index.html");
       }
