@@ -3,9 +3,11 @@
 // it). At every rest and at the end the canvas must equal, pixel for pixel, the native
 // renderer's frame of the same screen in the same blink phase (EXPECTED, from web_frames).
 // Also checks that the music plays and is not silent, that the information screen's live view
-// moves, that each saved file downloads byte for byte as the native program wrote it, that
-// the files are still listed after a reload, the end is reported with exit status 0, and for orderform that the Ctrl-Break button ends
-// it with 255; and that the page without a program offers both.
+// moves, that each saved file downloads byte for byte as the native program wrote it and is
+// still listed after a reload, and that the end is reported with exit status 0. Then, for
+// joinform, that the page without a program offers both and that a save the page's storage
+// refuses ends the program with runtime error 101; for orderform, that the Ctrl-Break button
+// ends it with 255.
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -55,6 +57,12 @@ async function TypeAtOnce(page, line) {
   await page.evaluate(() => VelmoraPage.releaseKeys());
 }
 
+// Waits for the program's next rest after `rests` of them; returns the count.
+async function NextRest(page, rests, what) {
+  await Until(page, what, `VelmoraPage.resting && VelmoraPage.rests > ${rests}`);
+  return page.evaluate(() => VelmoraPage.rests);
+}
+
 async function Canvas(page) {
   const shot = await page.evaluate(() => {
     const data = VelmoraPage.context.getImageData(0, 0, 720, 400).data;
@@ -92,8 +100,7 @@ async function Session(browser, base) {
   const lines = (await readFile(scriptFile, "utf8")).split("\n").filter((line) => line !== "");
   let rests = 0;
   for (const [i, line] of lines.entries()) {
-    await Until(page, `rest ${i}`, `VelmoraPage.resting && VelmoraPage.rests > ${rests}`);
-    rests = await page.evaluate(() => VelmoraPage.rests);
+    rests = await NextRest(page, rests, `rest ${i}`);
     await CompareWithNative(page, `shot-${i}`);
     const [now, later] = line.split(" | ");
     await TypeAtOnce(page, now);
@@ -164,6 +171,30 @@ async function Chooser(browser, base) {
   await page.close();
 }
 
+// Storage that refuses the file: the save fails as a failed write does on DOS, with the runtime
+// error shown on the page and its number as the exit status.
+async function FailedSave(browser, base) {
+  const context = await browser.createBrowserContext();  // storage of its own, empty
+  const page = await context.newPage();
+  await page.goto(`${base}/?program=${program}`);
+  await page.evaluate(() => { Files.put = () => Promise.reject(new Error("quota exceeded")); });
+  let rests = 0;
+  for (const keys of ["{enter}", "{enter}", "{alt-s}"]) {
+    rests = await NextRest(page, rests, "a rest before a refused save");
+    await TypeAtOnce(page, keys);
+  }
+  await Until(page, "the end", "document.body.dataset.exitStatus !== undefined");
+  const [status, text] = await page.evaluate(() => [document.body.dataset.exitStatus,
+                                                    document.getElementById("status").textContent]);
+  if (status !== "101" || !text.includes("Runtime error 101 at ")) {
+    Fail(`a refused save ended with ${status}: ${text}`);
+  }
+  if ((await page.$$("#files a")).length !== 0) {
+    Fail("a refused save is offered for download");
+  }
+  await context.close();
+}
+
 async function CtrlBreakButton(browser, base) {
   const page = await browser.newPage();
   await page.goto(`${base}/?program=${program}`);
@@ -182,6 +213,7 @@ try {
   await Session(browser, base);
   if (program === "joinform") {
     await Chooser(browser, base);
+    await FailedSave(browser, base);
   }
   if (program === "orderform") {
     await CtrlBreakButton(browser, base);
