@@ -7,6 +7,8 @@
 #   tmux-sigint   the same with SIGINT sent from outside
 #   tmux-fsize    Alt-S under a 300-byte file-size limit: exit 101, the error line, the terminal's
 #                 modes as before, the earlier file as it was and no temporary file left
+#   tmux-home     a run to the end with the sound library's own choice of driver, a fresh HOME
+#                 and TMPDIR: nothing is written outside the current directory
 # Usage: e2e_test.sh MODE ORDERFORM PRINT_REQUEST_LOGO CONTACT_ADDRESS
 set -euo pipefail
 mode="$1"
@@ -72,10 +74,12 @@ keys_request() {
 keys_break() { sleep 7; printf '\x03'; exec sleep 50; }
 
 # --- tmux: the program runs in a shell whose terminal modes are compared before and after.
-# tmux_start [WRAPPER...]: the program is started through the wrapper's words, if any.
+# tmux_start [WRAPPER...]: the program is started through the wrapper's words, if any, in a
+# shell whose environment is session_env besides PATH, LANG and TERM.
+session_env="HOME=\"$HOME\" SDL_AUDIODRIVER=dummy"
 tmux_start() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 26 -c "$work" \
-    "env -i PATH=\"$PATH\" HOME=\"$HOME\" LANG=C.UTF-8 TERM=xterm-256color SDL_AUDIODRIVER=dummy bash --norc --noprofile"
+    "env -i PATH=\"$PATH\" $session_env LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile"
   tmux -L "$socket" send-keys "stty -g >before; $* '$orderform'; echo \$? >status; stty -g >after" Enter
 }
 pane() { tmux -L "$socket" capture-pane -p; }
@@ -182,6 +186,19 @@ case "$mode" in
     [ "$(cat "$work/ANSI_REQ.VEL")" = $'earlier\r' ] || fail "the earlier file changed"
     left="$(cd "$work" && ls -A | grep -v -x -e ANSI_REQ.VEL -e before -e after -e status || true)"
     [ -z "$left" ] || fail "left behind: $left"
+    ;;
+  tmux-home)
+    outside="$(mktemp -d)"
+    mkdir "$outside/home" "$outside/tmp"
+    trap 'cleanup; rm -rf "$outside"' EXIT
+    session_env="HOME=\"$outside/home\" TMPDIR=\"$outside/tmp\""
+    tmux_start
+    wait_for "// vga/rip //"
+    sleep 0.5
+    send Escape
+    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    written="$(cd "$outside" && find home tmp -mindepth 1)"
+    [ -z "$written" ] || fail "written outside the current directory: $written"
     ;;
   *) fail "unknown mode $mode" ;;
 esac
