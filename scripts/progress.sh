@@ -7,25 +7,27 @@
 step() { printf '\n== %s\n' "$*"; }
 
 talking() {
-  local label="$1"
+  # Prefixed names, as the command may be a function of the caller's with variables of its own.
+  local talking_label="$1"
   shift
-  local parent=$$ started=$SECONDS
+  local talking_parent=$$ talking_started=$SECONDS
   # The ticker ends once the command has or the script is gone (a background job of a script
   # ignores Ctrl-C, so it watches for that itself).
   (
     waited=0
-    while kill -0 "$parent" 2>/dev/null; do
+    while kill -0 "$talking_parent" 2>/dev/null; do
       sleep 5
       waited=$((waited + 5))
-      if [ $((waited % 30)) -eq 0 ] && kill -0 "$parent" 2>/dev/null; then
-        printf '   ... %s: %dm%02ds so far\n' "$label" $(((SECONDS - started) / 60)) \
-          $(((SECONDS - started) % 60)) >&2
+      if [ $((waited % 30)) -eq 0 ] && kill -0 "$talking_parent" 2>/dev/null; then
+        elapsed=$((SECONDS - talking_started))
+        printf '   ... %s: %dm%02ds so far\n' "$talking_label" $((elapsed / 60)) \
+          $((elapsed % 60)) >&2
       fi
     done
   ) &
-  local ticker=$! status=0
-  "$@" || status=$?
-  kill "$ticker" 2>/dev/null || true
-  wait "$ticker" 2>/dev/null || true
-  return "$status"
+  local talking_ticker=$! talking_status=0
+  "$@" || talking_status=$?
+  kill "$talking_ticker" 2>/dev/null || true
+  wait "$talking_ticker" 2>/dev/null || true
+  return "$talking_status"
 }

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 
 namespace velmora {
 
@@ -79,6 +81,40 @@ std::string FollowLinks(std::string path) {
   return path;  // a loop: the checks on the name report it
 }
 
+// A temporary file's name for `target` (a base name), made by process `pid`: ".NAME.PID.N.tmp".
+std::string TemporaryName(std::string_view target, long pid, unsigned serial) {
+  return "." + std::string(target) + "." + std::to_string(pid) + "." + std::to_string(serial) +
+         kSuffix;
+}
+
+// The PID in a name of that pattern, or 0 when the name does not follow it. From the end:
+// ".tmp", the serial, the PID, then a non-empty name after the leading dot.
+long TemporaryNamePid(std::string_view name) {
+  const std::string_view suffix = kSuffix;
+  if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix ||
+      name.front() != '.') {
+    return 0;
+  }
+  name.remove_suffix(suffix.size());
+  auto number = [&name](long& value) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) {
+      return false;
+    }
+    const std::string_view digits = name.substr(dot + 1);
+    name = name.substr(0, dot);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
+  };
+  long serial = 0;
+  long pid = 0;
+  if (!number(serial) || !number(pid) || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+      name.size() < 2) {
+    return 0;
+  }
+  return pid;
+}
+
 bool ProcessIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 // A save that was killed midway (SIGKILL, a power loss) leaves its temporary file behind. Ours,
@@ -121,37 +157,6 @@ int DosErrorOf(int error, int otherwise) {
     }
   }
   return otherwise;
-}
-
-std::string TemporaryName(std::string_view target, long pid, unsigned serial) {
-  return "." + std::string(target) + "." + std::to_string(pid) + "." + std::to_string(serial) +
-         kSuffix;
-}
-
-long TemporaryNamePid(std::string_view name) {
-  // From the end: ".tmp", the serial, the PID, then a non-empty name after the leading dot.
-  const std::string_view suffix = kSuffix;
-  if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix ||
-      name.front() != '.') {
-    return 0;
-  }
-  name.remove_suffix(suffix.size());
-  auto number = [&name](long& value) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) {
-      return false;
-    }
-    const std::string_view digits = name.substr(dot + 1);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    name = name.substr(0, dot);
-    return error == std::errc() && end == digits.data() + digits.size() && digits.front() != '+';
-  };
-  long serial = 0;
-  long pid = 0;
-  if (!number(serial) || !number(pid) || pid <= 0 || name.size() < 2) {
-    return 0;
-  }
-  return pid;
 }
 
 ReplacingFile::~ReplacingFile() {

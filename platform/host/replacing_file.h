@@ -38,11 +38,6 @@ class FileCalls {
 // DOS's error number for a failed system call's errno; `otherwise` for the ones DOS never had.
 int DosErrorOf(int error, int otherwise);
 
-// A temporary file's name for `target` (a base name), made by process `pid`: ".NAME.PID.N.tmp".
-std::string TemporaryName(std::string_view target, long pid, unsigned serial);
-// The PID in a name of that pattern, or 0 when the name does not follow it.
-long TemporaryNamePid(std::string_view name);
-
 class ReplacingFile : public OutputFile {
  public:
   explicit ReplacingFile(FileCalls& calls) : calls_(calls) {}
