@@ -18,11 +18,11 @@
 namespace velmora {
 namespace {
 
-Compiled CompilePicture(const CommandLine& args, const std::string& text) {
+Compiled CompileStoredForm(const CommandLine& args, const std::string& text) {
   const std::string form = args.One("form");
   const ParsedPicture parsed = ReadPictureFile(args.One("source"), text);
   if (!parsed.error.empty()) {
-    return CompileFailure(args.One("label") + ": " + parsed.error);
+    return CompileFailure(parsed.error);
   }
   const std::size_t bytes = std::stoul(args.One("bytes"));
   PictureRules rules{};
@@ -76,6 +76,15 @@ Compiled CompilePicture(const CommandLine& args, const std::string& text) {
   }
 
   return {.definitions = ByteArrayDefinitions(type, args.One("name"), stored), .error = ""};
+}
+
+// Every fault names the source file first.
+Compiled CompilePicture(const CommandLine& args, const std::string& text) {
+  Compiled compiled = CompileStoredForm(args, text);
+  if (!compiled.error.empty()) {
+    compiled.error = args.One("label") + ": " + compiled.error;
+  }
+  return compiled;
 }
 
 }  // namespace
