@@ -11,9 +11,9 @@ constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr int kLargestNumber = 9999;  // larger numbers mean the same at an 80x25 picture's edge
 
-// ANSI colour n (30 + n, 40 + n) as the PC's colour number.
-constexpr std::array<int, 8> kPcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<int, 8> kAnsiColourOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+// ANSI colour n (30 + n, 40 + n) as the PC's colour number. ANSI counts red, green, blue as
+// bits 0, 1, 2 and the PC blue, green, red, so the table is its own inverse.
+constexpr std::array<int, 8> kSwappedRedAndBlue = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsControlInAnsi(std::uint8_t byte) {
   return (byte >= 0x07 && byte <= 0x0A) || byte == 0x0D || byte == kEndOfText || byte == kEscape;
@@ -179,7 +179,9 @@ class AnsiReader {
     const int n = std::max(1, sequence.Number(0, 1));
     switch (sequence.final) {
       case 'm':
-        if (takesAtMost(kLargestNumber)) {
+        if (sequence.privateMarker) {
+          unsupported();
+        } else {
           SetColours(sequence, shown, at);
         }
         break;
@@ -256,9 +258,9 @@ class AnsiReader {
       } else if (number == 7) {
         pen_.reversed = true;
       } else if (number >= 30 && number <= 37) {
-        pen_.foreground = kPcColourOfAnsi[number - 30];
+        pen_.foreground = kSwappedRedAndBlue[number - 30];
       } else if (number >= 40 && number <= 47) {
-        pen_.background = kPcColourOfAnsi[number - 40];
+        pen_.background = kSwappedRedAndBlue[number - 40];
       } else {
         Fail(at, shown + ": colour setting " + std::to_string(number) +
                      " is not one these pictures use");
@@ -297,10 +299,10 @@ std::string ColourChange(CellAttribute from, CellAttribute to) {
     numbers.push_back(5);
   }
   if ((ForegroundOf(to) & 7) != (ForegroundOf(from) & 7)) {
-    numbers.push_back(30 + kAnsiColourOfPc[ForegroundOf(to) & 7]);
+    numbers.push_back(30 + kSwappedRedAndBlue[ForegroundOf(to) & 7]);
   }
   if (BackgroundOf(to) != BackgroundOf(from)) {
-    numbers.push_back(40 + kAnsiColourOfPc[BackgroundOf(to)]);
+    numbers.push_back(40 + kSwappedRedAndBlue[BackgroundOf(to)]);
   }
   std::string text = "\x1b[";
   for (std::size_t i = 0; i < numbers.size(); ++i) {
