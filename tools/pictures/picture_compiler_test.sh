@@ -63,20 +63,18 @@ for kind in ans bin xb; do
 done
 grep -q "tester" art/pic.ans || { echo "FAIL: the notes' artist is not in the SAUCE record"; exit 1; }
 
-printf 'AB\033[K' > art/bad.ans
-fails art/bad.ans "picture Test: art/bad.ans: byte 2: ESC[K is not a sequence these pictures use"
-printf '\033[26;1HZ' > art/tall.ans
-fails art/tall.ans "art/tall.ans: byte 7: draws cell (1,26), below the screen's 25 rows"
-printf 'X\033[2;60HX' > art/free.ans
-fails art/free.ans "art/free.ans: writes cell (60,2), which must stay free"
-printf 'X\r\nX\r\nX' > art/rows.ans
-fails art/rows.ans "art/rows.ans: draws on row 3 past its 2 rows"
-printf 'XBIN\032\002\000\001\000\000\000A' > art/short.xb
-fails art/short.xb "art/short.xb: byte 11: the image needs 4 bytes and the file holds 1"
-printf 'A' > art/odd.bin
-fails art/odd.bin "art/odd.bin: byte 0: the last row is cut short (1 of its 160 bytes)"
-printf 'X' > art/short.ans
-fails art/short.ans "art/short.ans: writes nothing on row 2"
-printf 'A' > art/other.gif
-fails art/other.gif "art/other.gif: a picture must be a .pic, .ans, .bin or .xb file"
+# Faulty files, one a line: the file, its bytes (as printf's format) and what the step says.
+while IFS='|' read -r file bytes expected; do
+  printf "$bytes" > "art/$file"
+  fails "art/$file" "$expected"
+done <<'FAULTS'
+bad.ans|AB\033[K|picture Test: art/bad.ans: byte 2: ESC[K is not a sequence these pictures use
+tall.ans|\033[26;1HZ|art/tall.ans: byte 7: draws cell (1,26), below the screen's 25 rows
+free.ans|X\033[2;60HX|art/free.ans: writes cell (60,2), which must stay free
+rows.ans|X\r\nX\r\nX|art/rows.ans: draws on row 3 past its 2 rows
+short.ans|X|art/short.ans: writes nothing on row 2
+short.xb|XBIN\032\002\000\001\000\000\000A|art/short.xb: byte 11: the image needs 4 bytes and the file holds 1
+odd.bin|A|art/odd.bin: byte 0: the last row is cut short (1 of its 160 bytes)
+other.gif|A|art/other.gif: a picture must be a .pic, .ans, .bin or .xb file
+FAULTS
 echo "picture_compiler_test: every kind compiles alike, every fault is named"
