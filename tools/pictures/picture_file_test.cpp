@@ -407,8 +407,11 @@ TEST(PictureFile, ShippedPicturesRoundTripThroughAnsiAndBinaryText) {
     ASSERT_EQ(fromBin.error, "");
     EXPECT_EQ(WritePictureSource(fromBin.picture), WritePictureSource(original.picture));
 
-    const WrittenArt pic = WritePictureFile("x.pic", fromAnsi.picture, original.notes, credits);
-    EXPECT_EQ(Text(pic.bytes), *text);
+    // Back to the source file, byte for byte, from either.
+    for (const ParsedPicture* back : {&fromAnsi, &fromBin}) {
+      const WrittenArt pic = WritePictureFile("x.pic", back->picture, original.notes, credits);
+      EXPECT_EQ(Text(pic.bytes), *text);
+    }
   }
 }
 
