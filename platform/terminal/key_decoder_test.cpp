@@ -34,6 +34,12 @@ Keys Decode(std::string_view bytes, std::size_t chunk = 0, KeyDecoderSettings se
   return out;
 }
 
+void FeedAll(KeyDecoder& decoder, std::string_view bytes, Keys& out) {
+  for (const char c : bytes) {
+    decoder.Feed(static_cast<std::uint8_t>(c), out);
+  }
+}
+
 }  // namespace
 
 void PrintTo(const KeyStroke& k, std::ostream* os) {
@@ -285,14 +291,17 @@ TEST(KeyDecoder, TellsLoneEscFromSequencesByTime) {
   EXPECT_EQ(out, (Keys{K('A', 30)}));
 }
 
-TEST(KeyDecoder, NoticesTheKeyboardProtocolReply) {
+TEST(KeyDecoder, NoticesTheRepliesToTheStartUpQueries) {
   KeyDecoder decoder;
   Keys out;
-  for (const char c : std::string_view("\x1b[?0u\x1b[?62;c")) {
-    decoder.Feed(static_cast<std::uint8_t>(c), out);
-  }
+  FeedAll(decoder, "\x1b[?1036;2$y\x1b[?2004;1$y\x1b[?0u\x1b[?62;c", out);
   EXPECT_TRUE(decoder.protocolOffered);
   EXPECT_TRUE(decoder.attributesAnswered);
+  ASSERT_EQ(decoder.modeReports.size(), 2u);
+  EXPECT_EQ(decoder.modeReports[0].mode, 1036);
+  EXPECT_EQ(decoder.modeReports[0].state, 2);
+  EXPECT_EQ(decoder.modeReports[1].mode, 2004);
+  EXPECT_EQ(decoder.modeReports[1].state, 1);
   EXPECT_TRUE(out.empty());
 }
 
@@ -342,27 +351,11 @@ TEST(KeyDecoder, SwallowsControlStringsWholeAmidTyping) {
   EXPECT_EQ(Decode("\x1bP"), (Keys{X(25)}));
   KeyDecoder decoder;
   Keys out;
-  for (const char c : std::string_view("\x1b]11;rgb")) {
-    decoder.Feed(static_cast<std::uint8_t>(c), out);
-  }
+  FeedAll(decoder, "\x1b]11;rgb", out);
   decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out);
   EXPECT_FALSE(decoder.Holding());
   decoder.Feed('a', out);
   EXPECT_EQ(out, (Keys{K('a', 30)}));
-}
-
-TEST(KeyDecoder, HandsOnModeReports) {
-  KeyDecoder decoder;
-  Keys out;
-  for (const char c : std::string_view("\x1b[?1036;2$y\x1b[?2004;1$y")) {
-    decoder.Feed(static_cast<std::uint8_t>(c), out);
-  }
-  ASSERT_EQ(decoder.modeReports.size(), 2u);
-  EXPECT_EQ(decoder.modeReports[0].mode, 1036);
-  EXPECT_EQ(decoder.modeReports[0].state, 2);
-  EXPECT_EQ(decoder.modeReports[1].mode, 2004);
-  EXPECT_EQ(decoder.modeReports[1].state, 1);
-  EXPECT_TRUE(out.empty());
 }
 
 TEST(KeyDecoder, ReadsEightBitTextInTheLocalesCharacterSet) {
