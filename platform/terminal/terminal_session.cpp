@@ -234,11 +234,11 @@ class Session {
 
     machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
-    machine_->onModeReport = [this](ModeReport report) {
-      if (report.mode == kMetaMode && (report.state == 1 || report.state == 3) && !metaReported_) {
+    machine_->onModeReport = [](ModeReport report) {
+      // The answer to the request sent before the mode is set: the user's own setting.
+      if (report.mode == kMetaMode && (report.state == 1 || report.state == 3)) {
         handlerState.metaWasOn = 1;
       }
-      metaReported_ = metaReported_ || report.mode == kMetaMode;
     };
     machine_->onProtocolOffered = [this] {
       machine_->Write(kProtocolPush);
@@ -403,7 +403,6 @@ class Session {
   std::vector<struct sigaction> oldForwarded_;
   struct sigaction oldPipe_ {};
   Multiplexer multiplexer_ = RunningUnder();
-  bool metaReported_ = false;  // the first report tells the mode as it was
   std::array<struct sigaction, kCrashSignals.size()> oldCrash_{};
   std::optional<TerminalMachine> machine_;
 };
