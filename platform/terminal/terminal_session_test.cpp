@@ -316,10 +316,10 @@ TEST(TerminalSession, WaitsForSplitKeysOnARemoteTerminal) {
 TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
   // A Latin-1 terminal types e acute as E9: CP437's 130, in the C locale and in a Latin-1 one.
   std::vector<Environment> environments = {{{"LC_ALL", "C"}}};
-  char scratch[] = "/tmp/locale-XXXXXX";
-  if (mkdtemp(scratch) != nullptr) {
-    const std::string make = "localedef -i en_US -f ISO-8859-1 " + std::string(scratch) +
-                             "/en_US.ISO-8859-1 >/dev/null 2>&1";
+  std::string scratch = (std::filesystem::temp_directory_path() / "locale-XXXXXX").string();
+  if (mkdtemp(scratch.data()) != nullptr) {
+    const std::string make =
+        "localedef -i en_US -f ISO-8859-1 " + scratch + "/en_US.ISO-8859-1 >/dev/null 2>&1";
     if (std::system(make.c_str()) == 0) {
       environments.push_back({{"LOCPATH", scratch}, {"LC_ALL", "en_US.ISO-8859-1"}});
     } else {
