@@ -267,7 +267,7 @@ TEST_F(RealHostTest, ASymbolicLinkSavesIntoTheFileItNamesInItsOwnDirectory) {
                 fs::perms::owner_read | fs::perms::owner_write);
     }
     for (const std::string& name : Entries("data")) {
-      EXPECT_EQ(name.front() == '.', false) << name << " left behind";
+      EXPECT_NE(name.front(), '.') << name << " left behind";
     }
   }
 }
