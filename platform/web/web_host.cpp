@@ -57,12 +57,7 @@ DiskFigures WebHost::CurrentDisk() {
   return DiskFigures{static_cast<std::int64_t>(figures[0]), static_cast<std::int64_t>(figures[1])};
 }
 
-// A browser has no DOS: the page reports DOS 6.22's major version, like every host without DOS,
-// so the information screen reads "MSDos". A fixed number can never reach 7 (Windows 95).
-HostVersion WebHost::Version() {
-  HostVersion version;
-  version.major = 6;
-  return version;
-}
+// A browser has no DOS: the page reports the version of every host without DOS.
+HostVersion WebHost::Version() { return HostVersion{kNoDosMajorVersion}; }
 
 }  // namespace velmora
