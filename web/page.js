@@ -185,6 +185,7 @@ const VelmoraAudio = {
   pending: [],
   info: null,
   level: { peak: 0, frames: 0 },
+  wanted: false,  // a key or click came before the context was there
 
   async open() {
     try {
@@ -209,6 +210,9 @@ const VelmoraAudio = {
         this.node.port.postMessage(command);
       }
       this.pending = [];
+      if (this.wanted) {
+        this.resume();
+      }
     } catch (error) {
       console.error("no music:", error);
     }
@@ -223,7 +227,8 @@ const VelmoraAudio = {
   },
 
   resume() {
-    if (this.context && this.context.state === "suspended" && !VelmoraPage.exit) {
+    this.wanted = true;
+    if (this.node && this.context.state === "suspended" && !VelmoraPage.exit) {
       this.context.resume().then(() => {
         if (!VelmoraPage.exit) {
           document.getElementById("status").textContent = `${VelmoraPage.program} is running.`;
@@ -317,19 +322,25 @@ function StartProgram(program) {
     .then((files) => files.forEach(([name, bytes]) => VelmoraPage.listFile(name, bytes)))
     .catch((error) => console.error("no saved files:", error));
 
-  VelmoraAudio.open().finally(() => {
-    window.Module = {
-      print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
-      onRuntimeInitialized: () => {
-        document.getElementById("status").textContent =
-          `${program} is running. Press a key or click to start the music.`;
-      },
-    };
-    const script = document.createElement("script");
-    script.src = `${program}.js`;
-    document.body.appendChild(script);
-  });
+  // The program starts at once; its music commands wait until the worklet is there.
+  const music = VelmoraAudio.open();
+  window.Module = {
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onRuntimeInitialized: () => {
+      music.then(() => {
+        const status = document.getElementById("status");
+        if (!VelmoraAudio.node) {
+          status.textContent = `${program} is running, without music: this browser offers no audio worklet here.`;
+        } else if (VelmoraAudio.context.state !== "running" && !VelmoraPage.exit) {
+          status.textContent = `${program} is running. Press a key or click to start the music.`;
+        }
+      });
+    },
+  };
+  const script = document.createElement("script");
+  script.src = `${program}.js`;
+  document.body.appendChild(script);
 }
 
 const chosen = new URLSearchParams(location.search).get("program");
