@@ -243,6 +243,18 @@ const VelmoraAudio = {
     }
   },
 
+  // Character 7: a short square-wave beep, as from the PC's speaker, beside the music.
+  beep() {
+    if (!this.context || this.context.state !== "running") {
+      return;
+    }
+    const tone = new OscillatorNode(this.context, { type: "square", frequency: 896 });
+    const level = new GainNode(this.context, { gain: 0.1 });
+    tone.connect(level).connect(this.context.destination);
+    tone.start();
+    tone.stop(this.context.currentTime + 0.2);
+  },
+
   startSong(bytes) { this.send({ start: bytes }); },
   fadeSong() { this.send({ fade: true }); },
   stopSong() { this.send({ stop: true }); },

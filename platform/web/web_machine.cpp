@@ -29,6 +29,8 @@ EM_JS(int, velmora_next_key, (char* code, int codeSize, int* info), {
 // The program waits for a key with none queued: a rest, which the page counts.
 EM_JS(void, velmora_rest, (), { VelmoraPage.rest(); });
 
+EM_JS(void, velmora_beep, (), { VelmoraAudio.beep(); });
+
 EM_ASYNC_JS(void, velmora_wait, (double milliseconds), {
   await VelmoraPage.wait(milliseconds);
 });
@@ -60,6 +62,8 @@ WebMachine::WebMachine(const VgaFont& font, bool ctrlCIsBreak)
       rgba_(pixels_.size() * 4) {
   opened_ = Now();
 }
+
+void WebMachine::Beep() { velmora_beep(); }
 
 Micros WebMachine::Now() { return static_cast<Micros>(emscripten_get_now() * 1000.0); }
 

@@ -19,6 +19,7 @@ class WebMachine : public Machine {
   void Present(const Screen& screen, const Dac& dac, CursorShape cursor) override;
   void Pump(KeyQueue& keys, Micros deadline) override;
   Micros Now() override;
+  void Beep() override;
 
  private:
   std::uint64_t FrameAt(Micros time) const;
