@@ -1,9 +1,9 @@
 // The music of the web page, as a small WebAssembly module of its own that the page's audio
 // worklet instantiates: the HSC player on the OPL2 emulator, rendering the worklet's blocks in
 // sample time. The worklet copies the song in, then calls these from its audio thread.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <vector>
 

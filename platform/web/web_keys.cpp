@@ -32,8 +32,7 @@ WebKeyResult WebKeyboard::KeyDown(const BrowserKey& event) {
   const bool alt = event.alt && !event.altGraph;
   if (!key) {
     // A key the PC keyboard does not have: only the character it types, if any.
-    return Stroke(event.text != 0 && !ctrl && !alt ? TypedByLayout(key, event.text)
-                                                   : std::nullopt);
+    return Stroke(event.text != 0 && !ctrl && !alt ? TypedByLayout(key, event.text) : std::nullopt);
   }
   if (ctrlCIsBreak_ && ctrl && !alt && *key == PcKey::kC) {
     return {std::nullopt, true};

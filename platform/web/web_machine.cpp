@@ -118,10 +118,9 @@ bool WebMachine::TakeKeys(KeyQueue& keys) {
     WebKeyResult result;
     if (info[0] == kKeyPressed) {
       const int bits = info[2];
-      result = keyboard_.KeyDown(BrowserKey{code.data(), static_cast<char32_t>(info[1]),
-                                            (bits & kShift) != 0, (bits & kCtrl) != 0,
-                                            (bits & kAlt) != 0, (bits & kAltGraph) != 0,
-                                            (bits & kNumLock) != 0});
+      result = keyboard_.KeyDown(BrowserKey{
+          code.data(), static_cast<char32_t>(info[1]), (bits & kShift) != 0, (bits & kCtrl) != 0,
+          (bits & kAlt) != 0, (bits & kAltGraph) != 0, (bits & kNumLock) != 0});
     } else if (info[0] == kAltReleased) {
       result = keyboard_.AltUp();
     }
