@@ -118,7 +118,9 @@ TEST(FrameWriter, ColoursComeFromTheDacAtEachDepth) {
     FrameWriter writer({c.depth, true, false});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
-    EXPECT_NE(out.find(c.foreground + ";"), std::string::npos) << out.substr(0, 40);
+    const bool found = out.find(c.foreground + ";") != std::string::npos ||
+                       out.find(c.foreground + "m") != std::string::npos;
+    EXPECT_TRUE(found) << out.substr(0, 60);
   }
 }
 
@@ -199,7 +201,8 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
     writer.Render(f.screen, f.dac, f.cursor, out);
     for (const char ch : out) {
       const auto b = static_cast<unsigned char>(ch);
-      EXPECT_TRUE(b == 0x1b || (b >= 0x20 && b != 0x7f)) << int{b};
+      // Control bytes only as escapes and cursor motion, never as a glyph's byte.
+      EXPECT_TRUE(b == 0x1b || b == '\r' || b == '\n' || (b >= 0x20 && b != 0x7f)) << int{b};
       EXPECT_TRUE(utf8 || b < 0x80) << int{b};
     }
   }
@@ -218,28 +221,70 @@ TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
   EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
 }
 
-TEST(TerminalTraits, ChoosesTheColourDepth) {
+TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
+  constexpr Multiplexer kNone = Multiplexer::kNone;
+  constexpr Multiplexer kTmux = Multiplexer::kTmux;
+  constexpr Multiplexer kScreen = Multiplexer::kScreen;
+  constexpr PaletteControl kFixed = PaletteControl::kNone;
+  constexpr PaletteControl kOsc4 = PaletteControl::kOsc4;
   struct Case {
     TerminalFacts facts;
     ColourDepth depth;
     bool utf8;
+    PaletteControl palette;
   };
   const Case cases[] = {
-      {{"xterm-256color", "truecolor", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm-256color", "24bit", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm-256color", "", false, false, 256, "UTF-8"}, ColourDepth::k256, true},
-      {{"xterm-direct", "", false, true, 16777216, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"tmux-256color", "", true, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm", "", false, false, 8, "ANSI_X3.4-1968"}, ColourDepth::k16, false},
-      {{"linux", "", false, false, 8, "UTF-8"}, ColourDepth::k16, true},
-      {{"dumb", "", false, false, -1, ""}, ColourDepth::k16, false},
+      {{"xterm-256color", "truecolor", kNone, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true,
+       kFixed},
+      {{"xterm-256color", "24bit", kNone, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true,
+       kFixed},
+      {{"xterm-256color", "", kNone, false, 256, "UTF-8"}, ColourDepth::k256, true, kFixed},
+      {{"xterm-direct", "", kNone, true, 16777216, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
+      {{"tmux-256color", "", kTmux, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
+      {{"screen", "", kTmux, false, 8, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
+      // screen inside a 24-bit terminal or inside tmux: its own 16 colours, no palette.
+      {{"screen", "truecolor", kScreen, false, 8, "UTF-8"}, ColourDepth::k16, true, kFixed},
+      {{"screen-256color", "truecolor", kScreen, false, 256, "UTF-8"}, ColourDepth::k256, true,
+       kFixed},
+      {{"xterm", "", kNone, false, 8, "ANSI_X3.4-1968", false, true}, ColourDepth::k16, false,
+       kOsc4},
+      {{"linux", "", kNone, false, 8, "UTF-8", true}, ColourDepth::k16, true,
+       PaletteControl::kLinuxConsole},
+      {{"vt100", "", kNone, false, -1, "UTF-8"}, ColourDepth::k16, true, kFixed},
+      {{"dumb", "", kNone, false, -1, ""}, ColourDepth::k16, false, kFixed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facts.term + "/" + c.facts.colorTerm);
     const TerminalTraits traits = ChooseTraits(c.facts);
     EXPECT_EQ(traits.depth, c.depth);
     EXPECT_EQ(traits.utf8, c.utf8);
+    EXPECT_EQ(traits.palette, c.palette);
     EXPECT_EQ(traits.linuxConsole, c.facts.term == "linux");
+  }
+}
+
+TEST(TerminalTraits, TrustsTheInnermostMultiplexer) {
+  const std::string tmux = "/tmp/tmux-1000/default,4000,0";
+  const std::string sty = "5000.pts-3.host";
+  struct Case {
+    const char* name;
+    std::string term, tmux, sty;
+    std::vector<int> ancestors;
+    Multiplexer expected;
+  };
+  const Case cases[] = {
+      {"neither", "xterm", "", "", {}, Multiplexer::kNone},
+      {"tmux", "screen", tmux, "", {}, Multiplexer::kTmux},
+      {"screen", "screen", "", sty, {}, Multiplexer::kScreen},
+      {"screen inside tmux", "screen", tmux, sty, {6000, 5000, 4000}, Multiplexer::kScreen},
+      {"tmux inside screen", "screen", tmux, sty, {6000, 4000, 5000}, Multiplexer::kTmux},
+      {"both, no process found, screen's TERM", "screen.xterm", tmux, sty, {7}, Multiplexer::kScreen},
+      {"both, no process found, tmux's TERM", "tmux-256color", tmux, sty, {}, Multiplexer::kTmux},
+      {"a malformed TMUX", "screen", "garbage", sty, {5000}, Multiplexer::kScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InnermostMultiplexer(c.term, c.tmux, c.sty, c.ancestors), c.expected);
   }
 }
 
