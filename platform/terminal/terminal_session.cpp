@@ -44,6 +44,8 @@ constexpr std::string_view kProtocolPop = "\x1b[<u";
 // answers: a flags reply before the attributes means the protocol is there.
 constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 constexpr Micros kReplyWait = 200'000;
+// How long the last frame and the restore may take to reach a slow terminal at the end.
+constexpr Micros kDrainWait = 2'000'000;
 
 // What the signal handlers may touch: a handler can reach nothing else. Set before the
 // handlers are installed and cleared after they are removed.
@@ -54,6 +56,7 @@ struct HandlerState {
   int savedStderr = -1;
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
+  std::string_view outputRestore;  // the frame writer's: character set, palette
   volatile sig_atomic_t protocolPushed = 0;
 };
 HandlerState handlerState;
@@ -74,6 +77,7 @@ void RestoreOnCrash(int signal) {
     WriteRaw(handlerState.ttyOut, kProtocolPop);
   }
   WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
+  WriteRaw(handlerState.ttyOut, handlerState.outputRestore);
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
     ::dup2(handlerState.savedStderr, 2);
@@ -117,7 +121,7 @@ int TerminalRows(int fd) {
 class Session {
  public:
   Session(const TerminalOptions& options, TerminalTraits traits)
-      : options_(options), traits_(traits) {}
+      : options_(options), traits_(traits), outputRestore_(OutputRestore(traits)) {}
 
   bool Open() {
     if (::tcgetattr(kIn, &saved_) != 0) {
@@ -133,6 +137,7 @@ class Session {
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
     handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+    handlerState.outputRestore = outputRestore_;
     handlerState.protocolPushed = 0;
 
     struct sigaction forward {};
@@ -273,8 +278,11 @@ class Session {
     if (handlerState.protocolPushed) {
       leave += kProtocolPop;
     }
+    leave += outputRestore_;
     machine_->Write(leave);
-    ::tcsetattr(kIn, TCSADRAIN, &saved_);
+    // A terminal that stopped reading would hold a draining tcsetattr for ever.
+    const bool drained = machine_->Finish(kDrainWait);
+    ::tcsetattr(kIn, drained ? TCSADRAIN : TCSANOW, &saved_);
   }
 
   void Suspend() {
@@ -295,6 +303,7 @@ class Session {
 
   TerminalOptions options_;
   TerminalTraits traits_;
+  std::string outputRestore_;
   termios saved_{};
   termios raw_{};
   int wakeRead_ = -1;
