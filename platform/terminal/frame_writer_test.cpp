@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -206,6 +207,129 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
       EXPECT_TRUE(utf8 || b < 0x80) << int{b};
     }
   }
+}
+
+TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
+  struct Case {
+    PaletteControl control;
+    std::string blue;   // colour 1 as it goes into the palette (ANSI number 4)
+    std::string restore;
+  };
+  const Case cases[] = {
+      {PaletteControl::kOsc4, "\x1b]4;4;rgb:00/00/aa\x1b\\", "\x1b]104\x1b\\"},
+      {PaletteControl::kLinuxConsole, "\x1b]P40000aa", "\x1b]R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restore);
+    const TerminalTraits traits{ColourDepth::k16, true, false, c.control};
+    Frame f;
+    FrameWriter writer(traits);
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_NE(out.find(c.blue), std::string::npos);
+    f.screen.At(1, 1) = {'x', MakeAttribute(1, 0)};
+    f.screen.At(2, 1) = {'y', MakeAttribute(12, 6)};
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    // By colour number (brown is ANSI 3), not by the nearest of the terminal's own colours.
+    EXPECT_EQ(out, "\x1b[25;34m\x1b[Hx\x1b[91;43my");
+
+    // A fade step: the palette entries that changed, and not a single cell.
+    f.dac[kColourToDacEntry[1]] = {0, 0, 41};
+    f.dac[kColourToDacEntry[12]] = {62, 20, 20};
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    const std::string expected = c.control == PaletteControl::kOsc4
+                                     ? "\x1b]4;4;rgb:00/00/a6\x1b\\\x1b]4;9;rgb:fb/51/51\x1b\\"
+                                     : "\x1b]P40000a6\x1b]P9fb5151";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(OutputRestore(traits), c.restore);
+  }
+  // Deeper colours, or a terminal that cannot take it: nothing to give back.
+  EXPECT_EQ(OutputRestore({ColourDepth::k256, true, false, PaletteControl::kOsc4}), "");
+  EXPECT_EQ(OutputRestore({ColourDepth::k16}), "");
+}
+
+TEST(FrameWriter, TakesTheShortestWay) {
+  struct Case {
+    const char* name;
+    TerminalTraits traits;
+    std::function<void(Screen&)> change;
+    std::string expected;
+  };
+  const ScreenCell red{0xDB, MakeAttribute(4, 0)};
+  const ScreenCell blank{' ', MakeAttribute(7, 1)};
+  const TerminalTraits plain{};
+  const TerminalTraits rich{ColourDepth::kTrueColour, true, false, PaletteControl::kNone, true,
+                            true};
+  const Case cases[] = {
+      {"back to the row's start", plain,
+       [&](Screen& s) {
+         s.At(5, 3) = red;
+         s.At(1, 3) = red;
+       },
+       // the gap of blanks is cheaper drawn again than jumped
+       "\x1b[25;38;2;170;0;0m\x1b[3H\xe2\x96\x88   \xe2\x96\x88"},
+      {"down by line feeds", plain,
+       [&](Screen& s) {
+         s.At(10, 3) = red;
+         s.At(1, 4) = red;
+         s.At(7, 5) = red;
+       },
+       "\x1b[25;38;2;170;0;0m\x1b[3;10H\xe2\x96\x88\n\r\xe2\x96\x88\n\x1b[7G\xe2\x96\x88"},
+      {"a run repeated", rich, [&](Screen& s) { for (int c = 1; c <= 30; ++c) s.At(c, 2) = red; },
+       "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\x1b[29b"},
+      {"blanks to the row's end erased", rich,
+       [&](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank; },
+       "\x1b[48;2;0;0;170m\x1b[2;41H\x1b[K"},
+      {"a run written out without REP", plain,
+       [&](Screen& s) { for (int c = 1; c <= 3; ++c) s.At(c, 2) = red; },
+       "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame f;  // all blank on black
+    FrameWriter writer(c.traits);
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    c.change(f.screen);
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(FrameWriter, DrawsColourByColour) {
+  // Alternating colours along a row: one rendition per colour, not per cell.
+  Frame f;
+  for (int column = 1; column <= 80; ++column) {
+    f.screen.At(column, 1) = {'x', MakeAttribute(column % 2 == 0 ? 12 : 10, 0)};
+  }
+  FrameWriter writer({});
+  std::string out;
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'm'), 3);  // the black, then one per colour
+}
+
+TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
+  const std::string xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  const TerminalTraits traits{ColourDepth::k16, false, false, PaletteControl::kNone, false, false,
+                              {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
+  Frame f;
+  FrameWriter writer(traits);
+  std::string out;
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  const std::uint8_t row[] = {0xC9, 0xCD, 'A', 0xBB, 'a', 0xB2, 0xDB};
+  for (int i = 0; i < 7; ++i) {
+    f.screen.At(i + 1, 1) = {row[i], MakeAttribute(7, 0)};
+  }
+  out.clear();
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  // Frames as single lines, the shade as the checkerboard. Capitals and '#' (the block's
+  // stand-in: xterm's set has none) look the same in both sets; a small letter needs the
+  // plain one; the frame ends in the plain set.
+  EXPECT_EQ(out, "\x1b[25;37m\x1b[H\x1b(0lqAk\x1b(Ba\x1b(0a#\x1b(B");
+  EXPECT_EQ(OutputRestore(traits), "\x1b(B");
 }
 
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
