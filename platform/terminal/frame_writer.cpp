@@ -184,6 +184,10 @@ FrameWriter::Look FrameWriter::Resolve(const ScreenCell& cell) const {
     look.foreground = kAny;
   } else if (cell.character == kFullBlock && !look.blink) {
     look.background = kAny;
+    if (!traits_.utf8 && lineGlyph_[kFullBlock] == 0) {
+      // No block glyph without UTF-8: a blank in the block's colour is the block.
+      look = {kBlank, false, kAny, look.foreground};
+    }
   }
   return look;
 }

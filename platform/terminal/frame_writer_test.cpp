@@ -325,10 +325,10 @@ TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
   }
   out.clear();
   writer.Render(f.screen, f.dac, f.cursor, out);
-  // Frames as single lines, the shade as the checkerboard. Capitals and '#' (the block's
-  // stand-in: xterm's set has none) look the same in both sets; a small letter needs the
+  // Frames as single lines, the shade as the checkerboard, the block (xterm's set has none)
+  // as a blank in its colour. Capitals look the same in both sets; a small letter needs the
   // plain one; the frame ends in the plain set.
-  EXPECT_EQ(out, "\x1b[25;37m\x1b[H\x1b(0lqAk\x1b(Ba\x1b(0a#\x1b(B");
+  EXPECT_EQ(out, "\x1b[47m\x1b[1;7H \x1b[25;37;40m\r\x1b(0lqAk\x1b(Ba\x1b(0a\x1b(B");
   EXPECT_EQ(OutputRestore(traits), "\x1b(B");
 }
 

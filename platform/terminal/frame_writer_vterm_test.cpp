@@ -70,6 +70,13 @@ char32_t VT100LineGlyph(char name) {
   return at == std::string_view::npos ? 0 : kGlyphs[at];
 }
 
+// Without UTF-8 and without a block in the line-drawing set, a steady full block is drawn as
+// a blank in its colour.
+bool BlockAsBlank(const ScreenCell& cell, const TerminalTraits& traits) {
+  return cell.character == 0xDB && !BlinksIn(cell.attribute) && !traits.utf8 &&
+         traits.lineDrawing.acsc.find('0') == std::string::npos;
+}
+
 char32_t ExpectedGlyph(std::uint8_t c, const TerminalTraits& traits) {
   if (IsBlank(c)) {
     return U' ';
@@ -122,11 +129,15 @@ void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
       const ScreenCell cell = screen.cells[row * kScreenColumns + column];
       const VTermScreenCell shown = emulator.Cell(row, column);
       const std::uint8_t c = cell.character;
-      const char32_t glyph = ExpectedGlyph(c, traits);
+      const bool blockAsBlank = BlockAsBlank(cell, traits);
+      const char32_t glyph = blockAsBlank ? U' ' : ExpectedGlyph(c, traits);
       const bool blink = BlinksIn(cell.attribute);
       // An erased cell holds no character at all.
       bool ok = shown.chars[0] == glyph || (glyph == U' ' && shown.chars[0] == 0);
-      if (!IsBlank(c)) {
+      if (blockAsBlank) {
+        ok = ok && CodeOf(emulator, shown.bg, traits.depth) ==
+                       Expected(dac, ForegroundOf(cell.attribute), traits);
+      } else if (!IsBlank(c)) {
         ok = ok && CodeOf(emulator, shown.fg, traits.depth) ==
                        Expected(dac, ForegroundOf(cell.attribute), traits);
         ok = ok && shown.attrs.blink == (blink ? 1u : 0u);

@@ -236,8 +236,8 @@ TEST(TerminalOutput, WithoutUtf8TheTerminalsLineDrawingIsUsed) {
   Demo demo({{"TERM", "xterm"}, {"LANG", "C"}});
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));
   // Row 9 holds bytes 192-223: every frame and line as the VT100 set draws it (doubles as
-  // singles), the blocks as '#'.
-  EXPECT_EQ(demo.Glyphs(9).substr(0, 32), U"└┴┬├─┼├├└┌┴┬├─┼┴┴┬┬└└┌┌┼┼┘┌#####");
+  // singles), the full block as a blank in its colour, the half blocks as '#'.
+  EXPECT_EQ(demo.Glyphs(9).substr(0, 32), U"└┴┬├─┼├├└┌┴┬├─┼┴┴┬┬└└┌┌┼┼┘┌ ####");
   EXPECT_NE(demo.output.find("\x1b(0"), std::string::npos);
   demo.Type("\x1b");
   const int status = demo.Wait();
