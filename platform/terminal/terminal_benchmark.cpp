@@ -49,6 +49,17 @@ void Darken(Dac& dac) {
   }
 }
 
+// One fade step up towards the target, as the palette routines do.
+void Brighten(Dac& dac, const Dac& target) {
+  for (int i = 0; i < 256; ++i) {
+    for (auto [level, goal] :
+         {std::pair{&dac[i].red, target[i].red}, std::pair{&dac[i].green, target[i].green},
+          std::pair{&dac[i].blue, target[i].blue}}) {
+      *level = *level < goal ? *level + 1 : *level;
+    }
+  }
+}
+
 // A lower bound for a frame: one glyph per visibly changed cell, and the shortest 24-bit colour
 // change (one component, all levels one digit) for each changed cell whose colours differ from
 // the changed cell before it. Cursor movement is free.
@@ -96,13 +107,7 @@ FadeResult Fade(const TerminalTraits& traits) {
     if (step < 63) {
       Darken(dac);
     } else {
-      for (int i = 0; i < 256; ++i) {
-        for (auto [level, target] :
-             {std::pair{&dac[i].red, saved[i].red}, std::pair{&dac[i].green, saved[i].green},
-              std::pair{&dac[i].blue, saved[i].blue}}) {
-          *level = *level < target ? *level + 1 : *level;
-        }
-      }
+      Brighten(dac, saved);
     }
     out.clear();
     writer.Render(screen, dac, {0x20, 0}, out);
@@ -148,13 +153,7 @@ std::size_t FadeInBytes(const Screen& screen, const TerminalTraits& traits) {
   writer.Render(screen, dac, {0x20, 0}, out);
   std::size_t bytes = out.size();
   for (int step = 0; step < 64; ++step) {
-    for (int i = 0; i < 256; ++i) {
-      for (auto [level, goal] :
-           {std::pair{&dac[i].red, target[i].red}, std::pair{&dac[i].green, target[i].green},
-            std::pair{&dac[i].blue, target[i].blue}}) {
-        *level = *level < goal ? *level + 1 : *level;
-      }
-    }
+    Brighten(dac, target);
     out.clear();
     writer.Render(screen, dac, {0x20, 0}, out);
     bytes += out.size();

@@ -23,18 +23,12 @@
 #include <map>
 #include <string>
 
+#include "platform/terminal/pty_test_support.h"
+
 namespace {
 
-long long NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using velmora::NowMs;
+using velmora::SameModes;
 
 // The demo in a session of its own on a pty of the given size, with the given environment;
 // every byte it writes is kept and, read through libvterm, shown on a 80x25 screen.
@@ -50,14 +44,7 @@ class Demo {
     tcgetattr(slave_, &before);
     pid_ = fork();
     if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      close(master_);
-      const rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
+      velmora::TakeOverPty(master_, slave_, true);
       for (const char* name : {"TMUX", "STY", "COLORTERM", "VTE_VERSION", "LC_ALL", "LC_CTYPE"}) {
         unsetenv(name);
       }
@@ -169,11 +156,7 @@ class Demo {
     }
     return -1;
   }
-  termios Modes() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now;
-  }
+  termios Modes() const { return velmora::ModesOf(slave_); }
 
   termios before{};
   std::string output;
