@@ -227,6 +227,17 @@ void FrameWriter::SetPalette(const Dac& dac, std::string& out) {
   }
 }
 
+int FrameWriter::SetFor(std::uint8_t character, int current) const {
+  if (!UsesLineDrawing(traits_)) {
+    return current;
+  }
+  if (lineGlyph_[character] != 0) {
+    return 1;
+  }
+  const auto ascii = static_cast<unsigned char>(Cp437ToAscii(character));
+  return current == 1 && asciiInLineSet_[ascii] ? 1 : 0;
+}
+
 int FrameWriter::GapCost(int row, int from, int to) const {
   int cost = 0;
   int lineSet = lineSet_;
@@ -240,13 +251,11 @@ int FrameWriter::GapCost(int row, int from, int to) const {
       cost += static_cast<int>(Cp437ToUtf8(ch).size());
       continue;
     }
-    const bool wantLines = lineGlyph_[ch] != 0;
-    if (UsesLineDrawing(traits_) && !(!wantLines && lineSet == 1 &&
-                                      asciiInLineSet_[static_cast<unsigned char>(Cp437ToAscii(ch))]) &&
-        lineSet != (wantLines ? 1 : 0)) {
+    const int set = SetFor(ch, lineSet);
+    if (set != lineSet) {
       cost += static_cast<int>(
-          (wantLines ? traits_.lineDrawing.enter : traits_.lineDrawing.exit).size());
-      lineSet = wantLines ? 1 : 0;
+          (set == 1 ? traits_.lineDrawing.enter : traits_.lineDrawing.exit).size());
+      lineSet = set;
     }
     cost += 1;
   }
@@ -269,15 +278,14 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
     }
   }
   best += 'H';
-  std::string column_part = "\r";
+  // The column on a known row: CR for the first, else CHA.
+  std::string columnPart(1, '\r');
   if (column != 0) {
-    column_part = "\x1b[";
-    AppendNumber(column + 1, column_part);
-    column_part += 'G';
+    columnPart = "\x1b[" + std::to_string(column + 1) + "G";
   }
   if (row_ == row && row_ >= 0) {
-    if (column_part.size() < best.size()) {
-      best = column_part;
+    if (columnPart.size() < best.size()) {
+      best = columnPart;
     }
     if (column_ >= 0 && column > column_) {
       // A short gap of unchanged cells is cheaper redrawn than jumped, if the colours allow.
@@ -289,11 +297,11 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
         return;
       }
     }
-  } else if (row_ >= 0 && row > row_ && row - row_ + column_part.size() < best.size()) {
+  } else if (row_ >= 0 && row > row_ && row - row_ + columnPart.size() < best.size()) {
     // Line feeds go straight down (output processing is off); the bottom row is never left
     // by one, so nothing scrolls.
     best.assign(static_cast<std::size_t>(row - row_), '\n');
-    best += column_part;
+    best += columnPart;
   }
   out += best;
   row_ = row;
@@ -366,16 +374,13 @@ void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
   if (traits_.utf8) {
     out += Cp437ToUtf8(character);
-  } else if (lineGlyph_[character] != 0) {
-    SetCharacterSet(true, out);
-    out += lineGlyph_[character];
   } else {
-    const char ascii = Cp437ToAscii(character);
-    if (UsesLineDrawing(traits_) &&
-        !(lineSet_ == 1 && asciiInLineSet_[static_cast<unsigned char>(ascii)])) {
-      SetCharacterSet(false, out);
+    const int set = SetFor(character, lineSet_);
+    if (set != lineSet_) {
+      SetCharacterSet(set == 1, out);
     }
-    out += ascii;
+    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character]
+                                                  : Cp437ToAscii(character);
   }
   // With autowrap off the cursor stays on the last column after writing it.
   column_ = column_ >= 0 && column_ + 1 < kScreenColumns ? column_ + 1 : -1;

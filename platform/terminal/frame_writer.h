@@ -37,7 +37,7 @@ struct TerminalTraits {
   PaletteControl palette = PaletteControl::kNone;  // used with 16 colours only
   bool repeat = false;           // REP (CSI n b) repeats the last glyph
   bool eraseCharacters = false;  // ECH and EL erase in the current background
-  LineDrawing lineDrawing;       // without UTF-8; empty acsc: none
+  LineDrawing lineDrawing = {};  // without UTF-8; empty acsc: none
 };
 
 // What gives the terminal back the state the frames changed: the character set, the palette.
@@ -93,6 +93,8 @@ class FrameWriter {
   void AppendColour(bool foreground, std::uint32_t code, std::string& out) const;
   void PutGlyph(std::uint8_t character, std::string& out);
   void SetCharacterSet(bool lineDrawing, std::string& out);
+  // The character set a glyph needs (1: line drawing, 0: plain), or `current` where both do.
+  int SetFor(std::uint8_t character, int current) const;
 
   TerminalTraits traits_;
   std::array<char, 256> lineGlyph_{};  // what the line-drawing set shows for a byte; 0: none

@@ -116,7 +116,7 @@ TEST(FrameWriter, ColoursComeFromTheDacAtEachDepth) {
     Frame f;
     f.screen.At(1, 1) = {'x', MakeAttribute(6, 0)};
     f.dac[kColourToDacEntry[6]] = c.entry;
-    FrameWriter writer({c.depth, true, false});
+    FrameWriter writer({.depth = c.depth});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
     const bool found = out.find(c.foreground + ";") != std::string::npos ||
@@ -181,7 +181,7 @@ TEST(FrameWriter, ShowsTheCursorAsABlinkingUnderline) {
     Frame f;
     f.screen.MoveCursor(3, 4);
     f.cursor = c.shape.Hidden() ? kStandardCursor : CursorShape{0x20, 0};
-    FrameWriter writer({ColourDepth::kTrueColour, true, c.linuxConsole});
+    FrameWriter writer({.linuxConsole = c.linuxConsole});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
     out.clear();
@@ -197,7 +197,7 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
     for (int i = 0; i < kScreenCells; ++i) {
       f.screen.cells[i] = {static_cast<std::uint8_t>(i), MakeAttribute(i % 16, i % 8, i % 3 == 0)};
     }
-    FrameWriter writer({ColourDepth::k256, utf8, false});
+    FrameWriter writer({.depth = ColourDepth::k256, .utf8 = utf8});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
     for (const char ch : out) {
@@ -221,7 +221,7 @@ TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.restore);
-    const TerminalTraits traits{ColourDepth::k16, true, false, c.control};
+    const TerminalTraits traits{.depth = ColourDepth::k16, .palette = c.control};
     Frame f;
     FrameWriter writer(traits);
     std::string out;
@@ -246,8 +246,8 @@ TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
     EXPECT_EQ(OutputRestore(traits), c.restore);
   }
   // Deeper colours, or a terminal that cannot take it: nothing to give back.
-  EXPECT_EQ(OutputRestore({ColourDepth::k256, true, false, PaletteControl::kOsc4}), "");
-  EXPECT_EQ(OutputRestore({ColourDepth::k16}), "");
+  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}), "");
+  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k16}), "");
 }
 
 TEST(FrameWriter, TakesTheShortestWay) {
@@ -260,8 +260,7 @@ TEST(FrameWriter, TakesTheShortestWay) {
   const ScreenCell red{0xDB, MakeAttribute(4, 0)};
   const ScreenCell blank{' ', MakeAttribute(7, 1)};
   const TerminalTraits plain{};
-  const TerminalTraits rich{ColourDepth::kTrueColour, true, false, PaletteControl::kNone, true,
-                            true};
+  const TerminalTraits rich{.repeat = true, .eraseCharacters = true};
   const Case cases[] = {
       {"back to the row's start", plain,
        [&](Screen& s) {
@@ -313,8 +312,9 @@ TEST(FrameWriter, DrawsColourByColour) {
 
 TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
   const std::string xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  const TerminalTraits traits{ColourDepth::k16, false, false, PaletteControl::kNone, false, false,
-                              {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
+  const TerminalTraits traits{.depth = ColourDepth::k16,
+                              .utf8 = false,
+                              .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
   Frame f;
   FrameWriter writer(traits);
   std::string out;
@@ -357,25 +357,42 @@ TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
     bool utf8;
     PaletteControl palette;
   };
+  // TERM, COLORTERM, the multiplexer, terminfo's colors, the codeset; RGB in terminfo; a
+  // palette that may be set.
+  auto facts = [](std::string term, std::string colorTerm, Multiplexer innermost, int colours,
+                  std::string codeset, bool rgb = false, bool settable = false) {
+    TerminalFacts f;
+    f.term = std::move(term);
+    f.colorTerm = std::move(colorTerm);
+    f.innermost = innermost;
+    f.terminfoColours = colours;
+    f.codeset = std::move(codeset);
+    f.terminfoRgb = rgb;
+    f.terminfoPalette = settable;
+    return f;
+  };
   const Case cases[] = {
-      {{"xterm-256color", "truecolor", kNone, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true,
+      {facts("xterm-256color", "truecolor", kNone, 256, "UTF-8"), ColourDepth::kTrueColour, true,
        kFixed},
-      {{"xterm-256color", "24bit", kNone, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true,
+      {facts("xterm-256color", "24bit", kNone, 256, "UTF-8"), ColourDepth::kTrueColour, true,
        kFixed},
-      {{"xterm-256color", "", kNone, false, 256, "UTF-8"}, ColourDepth::k256, true, kFixed},
-      {{"xterm-direct", "", kNone, true, 16777216, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
-      {{"tmux-256color", "", kTmux, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
-      {{"screen", "", kTmux, false, 8, "UTF-8"}, ColourDepth::kTrueColour, true, kFixed},
-      // screen inside a 24-bit terminal or inside tmux: its own 16 colours, no palette.
-      {{"screen", "truecolor", kScreen, false, 8, "UTF-8"}, ColourDepth::k16, true, kFixed},
-      {{"screen-256color", "truecolor", kScreen, false, 256, "UTF-8"}, ColourDepth::k256, true,
+      {facts("xterm-256color", "", kNone, 256, "UTF-8", false, true), ColourDepth::k256, true,
        kFixed},
-      {{"xterm", "", kNone, false, 8, "ANSI_X3.4-1968", false, true}, ColourDepth::k16, false,
+      {facts("xterm-direct", "", kNone, 16777216, "UTF-8", true), ColourDepth::kTrueColour, true,
+       kFixed},
+      {facts("tmux-256color", "", kTmux, 256, "UTF-8"), ColourDepth::kTrueColour, true, kFixed},
+      {facts("screen", "", kTmux, 8, "UTF-8"), ColourDepth::kTrueColour, true, kFixed},
+      // screen inside a 24-bit terminal or inside tmux: its own colours, no palette.
+      {facts("screen", "truecolor", kScreen, 8, "UTF-8", false, true), ColourDepth::k16, true,
+       kFixed},
+      {facts("screen-256color", "truecolor", kScreen, 256, "UTF-8"), ColourDepth::k256, true,
+       kFixed},
+      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false,
        kOsc4},
-      {{"linux", "", kNone, false, 8, "UTF-8", true}, ColourDepth::k16, true,
+      {facts("linux", "", kNone, 8, "UTF-8", false, true), ColourDepth::k16, true,
        PaletteControl::kLinuxConsole},
-      {{"vt100", "", kNone, false, -1, "UTF-8"}, ColourDepth::k16, true, kFixed},
-      {{"dumb", "", kNone, false, -1, ""}, ColourDepth::k16, false, kFixed},
+      {facts("vt100", "", kNone, -1, "UTF-8"), ColourDepth::k16, true, kFixed},
+      {facts("dumb", "", kNone, -1, ""), ColourDepth::k16, false, kFixed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facts.term + "/" + c.facts.colorTerm);

@@ -176,19 +176,23 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
     TerminalTraits traits;
   };
   const Variant variants[] = {
-      {"24-bit", {ColourDepth::kTrueColour}},
-      {"256 colours", {ColourDepth::k256}},
-      {"16 colours", {ColourDepth::k16}},
-      {"16 colours, palette", {ColourDepth::k16, true, false, PaletteControl::kOsc4}},
-      {"ASCII", {ColourDepth::kTrueColour, false}},
-      {"repeat and erase",
-       {ColourDepth::kTrueColour, true, false, PaletteControl::kNone, true, true}},
+      {"24-bit", {}},
+      {"256 colours", {.depth = ColourDepth::k256}},
+      {"16 colours", {.depth = ColourDepth::k16}},
+      {"16 colours, palette", {.depth = ColourDepth::k16, .palette = PaletteControl::kOsc4}},
+      {"ASCII", {.utf8 = false}},
+      {"repeat and erase", {.repeat = true, .eraseCharacters = true}},
       {"line drawing by ESC ( 0",
-       {ColourDepth::k16, false, false, PaletteControl::kOsc4, true, true,
-        {kXtermAcsc, "\x1b(0", "\x1b(B", ""}}},
+       {.depth = ColourDepth::k16,
+        .utf8 = false,
+        .palette = PaletteControl::kOsc4,
+        .repeat = true,
+        .eraseCharacters = true,
+        .lineDrawing = {kXtermAcsc, "\x1b(0", "\x1b(B", ""}}},
       {"line drawing by SO and SI",
-       {ColourDepth::k256, false, false, PaletteControl::kNone, false, false,
-        {kXtermAcsc, "\x0e", "\x0f", "\x1b(B\x1b)0"}}},
+       {.depth = ColourDepth::k256,
+        .utf8 = false,
+        .lineDrawing = {kXtermAcsc, "\x0e", "\x0f", "\x1b(B\x1b)0"}}},
   };
   for (const auto& [name, traits] : variants) {
     SCOPED_TRACE(name);
