@@ -39,7 +39,7 @@ class TerminalMachine : public Machine {
   // Queues bytes behind what the terminal has not taken yet; they are never dropped.
   void Write(std::string_view bytes);
   // Waits until the terminal has taken everything queued and the last frame, for at most the
-  // timeout, and less once a signal came (one read from the wake-up descriptor, or one that
+  // timeout, and less once a signal came (one waiting on the wake-up descriptor, or one that
   // ended the program): a terminal that stopped reading must not keep the program alive.
   // True when all of it went out.
   bool Finish(Micros timeout);
