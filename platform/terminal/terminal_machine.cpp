@@ -82,13 +82,13 @@ std::string EnlargeRequest(int columns, int rows) {
 }
 
 TerminalMachine::TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
-                                 int escapeMs)
+                                 KeyDecoderSettings input)
     : inFd_(inFd),
       outFd_(outFd),
       wakeFd_(wakeFd),
       writeFd_(OpenWithoutBlocking(outFd)),
       writer_(std::move(traits)),
-      decoder_(escapeMs) {
+      decoder_(input) {
   if (writeFd_ < 0) {
     writeFd_ = outFd;  // no second descriptor: writes block, as any program's do
   }
@@ -246,6 +246,12 @@ void TerminalMachine::ReadInput(KeyQueue& keys) {
   lastByteAt_ = Now();
   reportedIdleMs_ = 0;
   Deliver(decoded_, keys);
+  for (const ModeReport report : decoder_.modeReports) {
+    if (onModeReport) {
+      onModeReport(report);
+    }
+  }
+  decoder_.modeReports.clear();
   if (decoder_.protocolOffered && !protocolSeen_) {
     protocolSeen_ = true;
     if (onProtocolOffered) {

@@ -23,7 +23,7 @@ std::string EnlargeRequest(int columns, int rows);
 class TerminalMachine : public Machine {
  public:
   TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
-                  int escapeMs = KeyDecoder::kDefaultEscapeMs);
+                  KeyDecoderSettings input = {});
   ~TerminalMachine() override;
   TerminalMachine(const TerminalMachine&) = delete;
   TerminalMachine& operator=(const TerminalMachine&) = delete;
@@ -54,6 +54,8 @@ class TerminalMachine : public Machine {
   std::function<void(int signal, KeyQueue& keys)> onSignal;
   // Called from Pump the first time the keyboard protocol is offered.
   std::function<void()> onProtocolOffered;
+  // Called with each mode report the terminal sends.
+  std::function<void(ModeReport)> onModeReport;
 
  private:
   void Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys);
