@@ -396,26 +396,27 @@ void FrameWriter::DrawRun(int index, int length, std::string& out) {
   MoveTo(row, column, out);
   const int glyphBytes = traits_.utf8 ? static_cast<int>(Cp437ToUtf8(character).size()) : 1;
   const int plain = glyphBytes * length;
-  const int repeatCost = glyphBytes + 3 + Digits(length - 1);
-  if (character == kBlank && traits_.eraseCharacters && column + length == kScreenColumns &&
-      plain > 3) {
-    out += "\x1b[K";  // erases to the end of the row in the current background
+  constexpr int kNever = 1 << 30;
+  const int repeatCost =
+      length > 1 && traits_.repeat ? glyphBytes + 3 + Digits(length - 1) : kNever;
+  // Erasing leaves the cursor where it was, so the jump past the run is part of its price,
+  // except at the row's end, where the next cell is reached by a jump anyway. (Not EL: on a
+  // terminal wider than 80 columns it would colour the cells beyond the screen.)
+  const int eraseCost = character == kBlank && traits_.eraseCharacters
+                            ? 3 + Digits(length) + (column + length == kScreenColumns ? 0 : 5)
+                            : kNever;
+  if (eraseCost < plain && eraseCost <= repeatCost) {
+    out += "\x1b[";
+    AppendNumber(length, out);
+    out += 'X';
     return;
   }
-  if (length > 1 && traits_.repeat && repeatCost < plain) {
+  if (repeatCost < plain) {
     PutGlyph(character, out);
     out += "\x1b[";
     AppendNumber(length - 1, out);
     out += 'b';
     column_ = column + length < kScreenColumns ? column + length : -1;
-    return;
-  }
-  // Erasing leaves the cursor where it was, so the jump past the run is part of its price.
-  const int eraseCost = 3 + Digits(length) + 5;
-  if (character == kBlank && traits_.eraseCharacters && eraseCost < plain) {
-    out += "\x1b[";
-    AppendNumber(length, out);
-    out += 'X';
     return;
   }
   for (int i = 0; i < length; ++i) {

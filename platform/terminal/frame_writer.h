@@ -36,7 +36,7 @@ struct TerminalTraits {
   bool linuxConsole = false;  // cursor shape by CSI ? n c instead of DECSCUSR
   PaletteControl palette = PaletteControl::kNone;  // used with 16 colours only
   bool repeat = false;           // REP (CSI n b) repeats the last glyph
-  bool eraseCharacters = false;  // ECH and EL erase in the current background
+  bool eraseCharacters = false;  // ECH erases in the current background
   LineDrawing lineDrawing = {};  // without UTF-8; empty acsc: none
 };
 
