@@ -405,7 +405,7 @@ TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
 }
 
 TEST(TerminalTraits, TrustsTheInnermostMultiplexer) {
-  const std::string tmux = "/tmp/tmux-1000/default,4000,0";
+  const std::string tmux = "tmux-socket,4000,0";  // socket, server pid, session
   const std::string sty = "5000.pts-3.host";
   struct Case {
     const char* name;
