@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <variant>
 
 #include "platform/pixels/vga_font.h"
@@ -56,6 +58,14 @@ int RunInWindow(const WindowOptions& options, const std::function<ProgramExit(Ma
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return Fail("cannot open a window", SDL_GetError());
+  }
+  // With no display SDL falls back on a driver that draws into memory, where nobody would
+  // see the window; that one only when asked for by name.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Fail("cannot open a window", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
 
   const int minWidth = ViewWidth(options.aspect43);
