@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <string_view>
 
 #include "platform/window/window_view.h"
 #include "toolkit/program_exit.h"
@@ -48,14 +49,30 @@ struct WindowMachine::Painter {
   SDL_Texture* texture = nullptr;
   std::vector<Pixel> pixels = std::vector<Pixel>(kScreenWidthPixels * kScreenHeightPixels);
 
+  bool vsync = false;
+
   bool Open(SDL_Window* window) {
+    // The software renderer's picture goes to the display through the window system's own
+    // shared memory, not through a second, GL-drawn copy of it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer != nullptr && (chosen == nullptr || *chosen == '\0') && DrawsOnTheProcessor()) {
+      // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
+      // has no vsync to offer and costs milliseconds a frame; the software renderer does the
+      // same for a tenth of it.
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
     if (renderer == nullptr) {
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer == nullptr) {
       return false;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // Pixel is 0x00RRGGBB, the layout SDL calls RGB888 (the top byte unused).
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 kScreenWidthPixels, kScreenHeightPixels);
@@ -65,6 +82,27 @@ struct WindowMachine::Painter {
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     return true;
+  }
+
+  // The GL renderer's GL_RENDERER string names a rasteriser that runs on the processor.
+  bool DrawsOnTheProcessor() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    if (info.name == nullptr ||
+        std::string_view(info.name).find("opengl") == std::string_view::npos) {
+      return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+      return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
   }
 
   ~Painter() {
@@ -100,9 +138,18 @@ WindowMachine::WindowMachine(SDL_Window* window, const VgaFont& font, WindowSett
     if (!ok) {
       return;
     }
+    // Without vsync, at most one picture per refresh of the display: what changes faster
+    // than it can show is skipped.
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                            ? mode.refresh_rate
+                            : 60;
+    const Micros interval = painter.vsync ? 0 : 1'000'000 / refresh;
     std::unique_lock lock(mutex_);
     while (!stop_) {
-      DrawIfDue(painter, lock);
+      if (DrawIfDue(painter, lock) && interval > 0) {
+        wake_.wait_for(lock, std::chrono::microseconds(interval), [this] { return stop_; });
+      }
       if (stop_ || dirty_) {
         continue;
       }
@@ -166,14 +213,14 @@ void WindowMachine::Present(const Screen& screen, const Dac& dac, CursorShape cu
   wake_.notify_one();
 }
 
-void WindowMachine::DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock) {
+bool WindowMachine::DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock) {
   if (!havePending_) {
-    return;
+    return false;
   }
   const std::uint64_t frame = FrameAt(clock_.Now());
   const std::uint64_t phase = PhaseAt(frame);
   if (!dirty_ && phase == drawnPhase_) {
-    return;
+    return false;
   }
   const State state = pending_;
   dirty_ = false;
@@ -211,6 +258,7 @@ void WindowMachine::DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lo
     readBackWidth_ = width;
     readBackHeight_ = height;
   }
+  return true;
 }
 
 std::vector<Pixel> WindowMachine::ReadBack() const {

@@ -98,8 +98,8 @@ class WindowMachine : public Machine {
   std::uint64_t PhaseAt(std::uint64_t frame) const;
   Micros PhaseFlipAfter(Micros time) const;
   // Draws the pending state if it changed or its phase flipped; the lock is held on entry and
-  // released while drawing.
-  void DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock);
+  // released while drawing. True when it drew.
+  bool DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock);
   void DrawingThread();
 
   SDL_Window* window_;
