@@ -3,7 +3,8 @@
 #   joinform   started with no option off a terminal: the window at the largest scale that
 #              fits; the menu, a coder's page typed with a layout character and Alt-219,
 #              Alt-S saving the file byte for byte, Esc, Esc, the closing screen, exit 0
-#   orderform  --window --scale 1: F1 and back, a request saved byte for byte, exit 0
+#   orderform  --window --scale 1: F1 and back, resized (centred on black), a request saved byte
+#              for byte, exit 0
 #   close      joinform's window closed on a page: exit 0 at once, no file written
 # Usage: window_xvfb_test.sh MODE PROGRAM CLOSE_X_WINDOW PRINT_FILE_HEAD CONTACT_ADDRESS
 # With WINDOW_SHOTS=DIR the screenshots are kept there as MODE-NAME.png, for looking at.
@@ -58,13 +59,26 @@ alt_code() {  # Alt held while the digits are typed on the keypad
 }
 # The window's picture as the X server holds it, and how many colours it has.
 shot() {
-  xwd -id "$window" -silent | convert xwd:- "$work/$1.png"
+  xwd -id "$window" -silent >"$work/$1.xwd" 2>/dev/null || fail "$1: the window is gone"
+  convert "xwd:$work/$1.xwd" "$work/$1.png"
   if [ -n "${WINDOW_SHOTS:-}" ]; then cp "$work/$1.png" "$WINDOW_SHOTS/$mode-$1.png"; fi
 }
 colours() { convert "$work/$1.png" -format %k info:; }
 same_picture() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" = "0" ]; }
-expect_picture() {  # NAME MIN_COLOURS: a screen with something on it, unlike the one before
+# Waits (up to 5 s) until two shots half a second apart are the same: a fade has ended.
+settle() {
   shot "$1"
+  for _ in $(seq 10); do
+    sleep 0.5
+    mv "$work/$1.png" "$work/$1-before.png"
+    shot "$1"
+    same_picture "$1-before" "$1" && break
+  done
+}
+# NAME MIN_COLOURS [live]: a screen with something on it, unlike the one before; a live one (the
+# meters moving, the cursor blinking) is taken as it is.
+expect_picture() {
+  if [ "${3:-}" = live ]; then shot "$1"; else settle "$1"; fi
   local n
   n="$(colours "$1")"
   [ "$n" -ge "$2" ] || fail "$1: only $n colours in the window"
@@ -96,13 +110,13 @@ case "$mode" in
     sleep 6; key Return                     # the opening screen
     sleep 3; expect_picture menu 4
     key Down Return                          # c o d e r
-    sleep 3; expect_picture page 4
+    sleep 3; expect_picture page 4 live
     type_text ann; key Return
     type_text Ann; alt_code 219; type_text 'é'; key Return
     key alt+s
-    sleep 4; expect_picture saved 4
+    sleep 4; expect_picture saved 4 live
     key Escape; sleep 2; key Escape          # the menu, then the closing screen
-    sleep 3; expect_picture closing 4
+    sleep 3; expect_picture closing 4 live  # it ends by itself
     finish 60
     "$printHead" >"$work/expected"
     printf '%s\r\n' "" "handle/nick - ann" "real name - Ann"$'\xdb\x82' "email address - " \
@@ -116,11 +130,18 @@ case "$mode" in
     start --window --scale 1
     [ "$(geometry)" = "720x400" ] || fail "window $(geometry), not 720x400"
     sleep 9; expect_picture menu 4
-    key F1; sleep 2; expect_picture info 3
+    key F1; sleep 2; expect_picture info 3 live
     key Return; sleep 2; expect_picture menu-again 4
     same_picture menu menu-again || fail "the menu is not as it was before F1"
+    # Resized to 1000x700: still scale 1, centred on black.
+    xdotool windowsize --sync "$window" 1000 700
+    sleep 1; shot resized
+    convert "$work/resized.png" -crop 720x400+140+150 +repage "$work/centre.png"
+    same_picture menu centre || fail "the resized window does not show the screen centred at scale 1"
+    [ "$(convert "$work/resized.png" -fill black -draw 'rectangle 140,150 859,549' -format %k info:)" = 1 ] ||
+      fail "the resized window is not black round the screen"
     key Return                               # ansi
-    sleep 3; expect_picture contact 4
+    sleep 3; expect_picture contact 4 live
     type_text zed; key Return
     key alt+s; sleep 4
     key Escape; sleep 2; key Escape
@@ -142,7 +163,7 @@ case "$mode" in
     sleep 3; type_text bob
     "$closeWindow" "$window"
     finish 2
-    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '\.png$')" ] ||
+    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '\.png$' -e '\.xwd$')" ] ||
       fail "files written: $(ls "$work")"
     ;;
   *)
