@@ -101,9 +101,14 @@ void AddLetters(std::vector<SDL_Event>& events, std::string_view letters) {
 
 class OffscreenWindow : public testing::Test {
  protected:
-  void SetUp() override {
+  // SDL's software renderer, the one used wherever GL would rasterise on the processor: a GL
+  // library, once unloaded, leaves what it kept as leaks of unknown origin.
+  static void SetUpTestSuite() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  void SetUp() override {
     const VgaFontResult loaded = LoadVgaFont();
     if (const auto* message = std::get_if<std::string>(&loaded)) {
       FAIL() << *message;
@@ -114,7 +119,6 @@ class OffscreenWindow : public testing::Test {
     if (window_ != nullptr) {
       SDL_DestroyWindow(window_);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   std::unique_ptr<WindowMachine> Open(int width, int height, bool aspect43 = false) {
