@@ -10,6 +10,17 @@ namespace {
 
 constexpr int kBottomLine = kGlyphHeight - 1;  // 15
 
+// Four pixels of a glyph row as masks, all ones where the glyph sets the pixel (bit 3 leftmost).
+constexpr std::array<std::array<Pixel, 4>, 16> kNibbleMasks = [] {
+  std::array<std::array<Pixel, 4>, 16> masks{};
+  for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned x = 0; x < 4; ++x) {
+      masks[n][x] = (n >> (3 - x)) & 1 ? 0xFFFFFFFFu : 0u;
+    }
+  }
+  return masks;
+}();
+
 }  // namespace
 
 // Cursor emulation. Programs written for the CGA give INT 10h function 01h start and end lines
@@ -24,9 +35,9 @@ constexpr int kBottomLine = kGlyphHeight - 1;  // 15
 //   3. An end before the start (the CGA's two-part cursor): with end 0 the values go unchanged;
 //      otherwise the cursor runs from the end line to the bottom of the cell.
 //   4. A cursor ending in lines 0-3 sits at the top of the cell, the same in both; unchanged.
-//   5. A tall cursor (more than two lines from start to end past the start): starting in lines
-//      0-2 it is stretched down to the bottom line; starting lower, it becomes the lower half
-//      of the cell (lines 8-15).
+//   5. A tall cursor (its end more than two lines below its start): starting in lines 0-2 it is
+//      stretched down to the bottom line; starting lower, it becomes the lower half of the cell
+//      (lines 8-15).
 //   6. A short cursor keeps its height and moves down to end on line 14, one line above the
 //      bottom, where the VGA's own underline is: 6-7 becomes 13-14.
 //
@@ -83,11 +94,16 @@ void RenderScreen(const Screen& screen, const Dac& dac, CursorShape cursor, std:
       const bool glyphShown = blinkShown || !BlinksIn(cell.attribute);
       const Glyph& glyph = font.glyphs[glyphShown ? cell.character : 0];
       Pixel* out = pixels.data() + (row * kGlyphHeight) * kScreenWidthPixels + column * kGlyphWidth;
+      const Pixel difference = foreground ^ background;
       for (int line = 0; line < kGlyphHeight; ++line, out += kScreenWidthPixels) {
-        const GlyphRow bits = glyph[line];
-        for (int x = 0; x < kGlyphWidth; ++x) {
-          out[x] = (bits >> (8 - x)) & 1 ? foreground : background;
+        const unsigned bits = glyph[line];
+        const Pixel* high = kNibbleMasks[bits >> 5].data();
+        const Pixel* low = kNibbleMasks[(bits >> 1) & 15].data();
+        for (int x = 0; x < 4; ++x) {
+          out[x] = background ^ (difference & high[x]);
+          out[4 + x] = background ^ (difference & low[x]);
         }
+        out[8] = bits & 1 ? foreground : background;
       }
     }
   }

@@ -9,10 +9,12 @@
 namespace velmora {
 namespace {
 
-// 'X' fills its top-left pixel only; '#' fills the whole cell.
+// 'X' has its top-left pixel, then rows of every other pixel; '#' fills the whole cell.
 VgaFont TestFont() {
   VgaFont font;
   font.glyphs['X'][0] = 0x100;
+  font.glyphs['X'][1] = 0x155;
+  font.glyphs['X'][2] = 0x0AA;
   font.glyphs['#'].fill(0x1FF);
   return font;
 }
@@ -60,6 +62,10 @@ TEST(PixelRenderer, ColoursComeThroughTheDacEveryFrame) {
   EXPECT_EQ(frame.At(1, 1, 0, 0), kYellow);
   EXPECT_EQ(frame.At(1, 1, 1, 0), kBrown);  // colour 6 is DAC entry 20, not 6
   EXPECT_EQ(frame.At(2, 1, 0, 0), kBlack);
+  for (int x = 0; x < kGlyphWidth; ++x) {
+    EXPECT_EQ(frame.At(1, 1, x, 1), x % 2 == 0 ? kYellow : kBrown) << x;
+    EXPECT_EQ(frame.At(1, 1, x, 2), x % 2 == 1 ? kYellow : kBrown) << x;
+  }
 
   // Mid-fade: entries 62 (yellow) and 20 (brown) halfway to black.
   Dac dac = StandardDac();

@@ -44,7 +44,7 @@ class Face {
     }
     return "";
   }
-  FT_Face get() const { return face_; }
+  FT_Face Get() const { return face_; }
 
  private:
   FT_Library library_ = nullptr;
@@ -56,8 +56,8 @@ class Face {
 std::variant<VgaFontCoverage, std::string> LoadVgaFontCoverage(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
-    return "The VGA font " + path +
-           " is missing: install Debian's package fonts-pc (apt install fonts-pc).";
+    return "the VGA font " + path +
+           " is missing: install Debian's package fonts-pc (apt install fonts-pc)";
   }
   Face face;
   if (std::string error = face.Open(path); !error.empty()) {
@@ -65,7 +65,7 @@ std::variant<VgaFontCoverage, std::string> LoadVgaFontCoverage(const std::string
   }
   // The cell: 16 pixels from ascender to descender, the baseline below the ascender's rows (12
   // on the VGA: capitals fill rows 2-11, descenders reach row 14).
-  const FT_Size_Metrics& metrics = face.get()->size->metrics;
+  const FT_Size_Metrics& metrics = face.Get()->size->metrics;
   const int ascender = static_cast<int>(metrics.ascender >> 6);
   const int descender = static_cast<int>(-(metrics.descender >> 6));
   if (ascender + descender != kGlyphHeight) {
@@ -78,16 +78,16 @@ std::variant<VgaFontCoverage, std::string> LoadVgaFontCoverage(const std::string
     if (codePoint == 0) {
       continue;  // the ROM's glyph 0 is blank
     }
-    const FT_UInt index = FT_Get_Char_Index(face.get(), codePoint);
+    const FT_UInt index = FT_Get_Char_Index(face.Get(), codePoint);
     if (index == 0) {
       char name[8];
       std::snprintf(name, sizeof name, "%02Xh", byte);
       return "the VGA font " + path + " has no glyph for byte " + name;
     }
-    if (FT_Load_Glyph(face.get(), index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
+    if (FT_Load_Glyph(face.Get(), index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
       return "the VGA font " + path + " cannot render a glyph";
     }
-    const FT_GlyphSlot slot = face.get()->glyph;
+    const FT_GlyphSlot slot = face.Get()->glyph;
     if ((slot->advance.x >> 6) != kGlyphWidth) {
       return "the VGA font " + path + " is not 9 pixels wide";
     }
