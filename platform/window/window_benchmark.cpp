@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "joinform/art/join_art.h"
 #include "joinform/join_form.h"
 #include "music/music_kit.h"
 #include "platform/headless/headless_host.h"
@@ -36,17 +37,11 @@ Micros CpuMicros() {
          usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
-// A picture like the programs' own: block and shade glyphs in bands of colour.
+// The join form's menu picture, block and shade glyphs in bands of colour.
 Screen Picture() {
   Screen screen;
-  const std::uint8_t glyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, ' ', 'V'};
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const int band = (column / 6 + row / 3) % 16;
-      screen.At(column, row) = {glyphs[(column * 7 + row * 3) % 10],
-                                MakeAttribute(band, (band + row / 5) % 8)};
-    }
-  }
+  screen.ClearScreen();
+  UnpackCrunchedImage(screen, JoinMenuImage);
   return screen;
 }
 

@@ -90,6 +90,15 @@ void AddKey(std::vector<SDL_Event>& events, SDL_Scancode scancode, SDL_Keycode s
   events.push_back(KeyEvent(SDL_KEYUP, scancode, sym, mod));
 }
 
+// Keys pressed one after the other, none of them typing text.
+std::vector<SDL_Event> Presses(std::initializer_list<std::pair<SDL_Scancode, SDL_Keycode>> keys) {
+  std::vector<SDL_Event> events;
+  for (const auto& [scancode, sym] : keys) {
+    AddKey(events, scancode, sym);
+  }
+  return events;
+}
+
 // Lower-case ASCII letters as their keys, each with its text.
 void AddLetters(std::vector<SDL_Event>& events, std::string_view letters) {
   for (const char letter : letters) {
@@ -151,11 +160,8 @@ class OffscreenWindow : public testing::Test {
 
 TEST_F(OffscreenWindow, RunsAWholeSessionFromKeyEvents) {
   auto machine = Open(720, 400);
-  std::vector<SDL_Event> opening;
-  AddKey(opening, SDL_SCANCODE_RETURN, SDLK_RETURN);
-  std::vector<SDL_Event> menu;
-  AddKey(menu, SDL_SCANCODE_DOWN, SDLK_DOWN);
-  AddKey(menu, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  const auto opening = Presses({{SDL_SCANCODE_RETURN, SDLK_RETURN}});
+  const auto menu = Presses({{SDL_SCANCODE_DOWN, SDLK_DOWN}, {SDL_SCANCODE_RETURN, SDLK_RETURN}});
   std::vector<SDL_Event> page;
   AddLetters(page, "ann");
   AddKey(page, SDL_SCANCODE_APOSTROPHE, 0xF6, KMOD_NONE, "\xC3\xB6");  // o umlaut, CP437 94h
@@ -163,11 +169,8 @@ TEST_F(OffscreenWindow, RunsAWholeSessionFromKeyEvents) {
   AddKey(page, SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, "2");
   AddKey(page, SDL_SCANCODE_RETURN, SDLK_RETURN);
   AddKey(page, SDL_SCANCODE_S, SDLK_s, KMOD_LALT, "s");
-  std::vector<SDL_Event> leave;
-  AddKey(leave, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-  std::vector<SDL_Event> closing;
-  AddKey(closing, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-  clock_.stages = {opening, menu, page, leave, closing};
+  const auto escape = Presses({{SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}});
+  clock_.stages = {opening, menu, page, escape, escape};
 
   HeadlessHost host;
   FakeMusicKit music(*machine);
@@ -200,17 +203,14 @@ TEST_F(OffscreenWindow, RunsAWholeSessionFromKeyEvents) {
 
 TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithNothingSaved) {
   auto machine = Open(720, 400);
-  std::vector<SDL_Event> opening;
-  AddKey(opening, SDL_SCANCODE_RETURN, SDLK_RETURN);
-  std::vector<SDL_Event> menu;
-  AddKey(menu, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  const auto enter = Presses({{SDL_SCANCODE_RETURN, SDLK_RETURN}});
   std::vector<SDL_Event> page;
   AddLetters(page, "bob");
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   page.push_back(close);
-  clock_.stages = {opening, menu, page};
+  clock_.stages = {enter, enter, page};
 
   HeadlessHost host;
   FakeMusicKit music(*machine);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/launch/program_end.h"
 #include "platform/pixels/vga_font.h"
 #include "platform/window/window_machine.h"
 #include "platform/window/window_view.h"
@@ -26,18 +27,6 @@ void NoteSignal(int signal) {
   if (pendingSignal == 0) {
     pendingSignal = signal;
   }
-}
-
-void RaiseAgain(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
 }
 
 int Fail(const char* what, const char* detail) {
@@ -141,15 +130,7 @@ int RunInWindow(const WindowOptions& options, const std::function<ProgramExit(Ma
     ::sigaction(kSignals[i], &oldActions[i], nullptr);
   }
 
-  if (!result.consoleLine.empty()) {
-    std::fputs(result.consoleLine.c_str(), stdout);
-    std::fputc('\n', stdout);
-  }
-  std::fflush(stdout);
-  if (result.signal != 0) {
-    RaiseAgain(result.signal);
-  }
-  return result.code;
+  return EndProgram(result);
 }
 
 }  // namespace velmora
