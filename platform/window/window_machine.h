@@ -74,7 +74,10 @@ class WindowMachine : public Machine {
 
   // For tests and benchmarks: keep the whole window's pixels as drawn (read back before each
   // present), the number of pictures drawn, and when the first one was shown.
-  void KeepReadBack() { keepReadBack_ = true; }
+  void KeepReadBack() {
+    std::lock_guard lock(mutex_);
+    keepReadBack_ = true;
+  }
   std::vector<Pixel> ReadBack() const;
   int readBackWidth() const { return readBackWidth_; }
   int readBackHeight() const { return readBackHeight_; }
