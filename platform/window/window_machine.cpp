@@ -81,6 +81,10 @@ struct WindowMachine::Painter {
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    // Black until the program's first picture, as a monitor is while the card sets its mode.
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
     return true;
   }
 
