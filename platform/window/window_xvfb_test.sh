@@ -5,7 +5,8 @@
 #              Alt-S saving the file byte for byte, Esc, Esc, the closing screen, exit 0
 #   orderform  --window --scale 1: F1 and back, resized (centred on black), a request saved byte
 #              for byte, exit 0
-#   close      joinform's window closed on a page: exit 0 at once, no file written
+#   close      joinform's window closed on a page: exit 0 at once, no file written; then
+#              --aspect 4:3 --scale 1 (720x540) ended by SIGTERM: the window gone, by the signal
 # Usage: window_xvfb_test.sh MODE PROGRAM CLOSE_X_WINDOW PRINT_FILE_HEAD CONTACT_ADDRESS
 # With WINDOW_SHOTS=DIR the screenshots are kept there as MODE-NAME.png, for looking at.
 set -euo pipefail
@@ -165,6 +166,17 @@ case "$mode" in
     finish 2
     [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '\.png$' -e '\.xwd$')" ] ||
       fail "files written: $(ls "$work")"
+    start --aspect 4:3 --scale 1
+    [ "$(geometry)" = "720x540" ] || fail "4:3 window $(geometry), not 720x540"
+    sleep 2
+    kill -TERM "$app"
+    status=0
+    for _ in $(seq 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "still running 2 s after SIGTERM"
+    wait "$app" || status=$?
+    app=""
+    [ "$status" -eq 143 ] || fail "status $status after SIGTERM, not 143"
+    [ -z "$(xdotool search --name '^joinform$' 2>/dev/null)" ] || fail "the window outlived the program"
     ;;
   *)
     fail "unknown mode $mode"
