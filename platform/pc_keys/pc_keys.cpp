@@ -194,6 +194,16 @@ std::optional<KeyStroke> StrokeOf(Pair pair) {
   return KeyStroke{static_cast<std::uint8_t>(pair.character), pair.scan};
 }
 
+template <typename Predicate>
+std::optional<PcKey> FindKey(Predicate matches) {
+  for (const Row& row : kRows) {
+    if (matches(row)) {
+      return row.key;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<KeyStroke> BiosPair(PcKey key, PcModifiers modifiers) {
@@ -215,23 +225,14 @@ bool TypesText(PcKey key) { return RowOf(key).text; }
 std::uint8_t ScanCodeOf(PcKey key) { return RowOf(key).scan; }
 
 std::optional<PcKey> PcKeyOfCode(std::string_view code) {
-  for (const Row& row : kRows) {
-    if (row.code == code) {
-      return row.key;
-    }
-  }
-  return std::nullopt;
+  return FindKey([code](const Row& row) { return row.code == code; });
 }
 
 std::string_view CodeOf(PcKey key) { return RowOf(key).code; }
 
 std::optional<PcKey> KeyOfUnshifted(char character) {
-  for (const Row& row : kRows) {
-    if (row.text && row.plain.character == static_cast<unsigned char>(character)) {
-      return row.key;
-    }
-  }
-  return std::nullopt;
+  const int wanted = static_cast<unsigned char>(character);
+  return FindKey([wanted](const Row& row) { return row.text && row.plain.character == wanted; });
 }
 
 std::optional<int> KeypadDigitOf(PcKey key) {

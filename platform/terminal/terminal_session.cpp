@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch/program_end.h"
 #include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
@@ -408,18 +409,6 @@ class Session {
   std::optional<TerminalMachine> machine_;
 };
 
-void RaiseAgain(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-}
-
 }  // namespace
 
 int RunOnTerminal(const TerminalOptions& options,
@@ -458,15 +447,7 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     session.Close(!result.consoleLine.empty());
   }
-  if (!result.consoleLine.empty()) {
-    std::fputs(result.consoleLine.c_str(), stdout);
-    std::fputc('\n', stdout);
-  }
-  std::fflush(stdout);
-  if (result.signal != 0) {
-    RaiseAgain(result.signal);
-  }
-  return result.code;
+  return EndProgram(result);
 }
 
 }  // namespace velmora
