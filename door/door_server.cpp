@@ -196,7 +196,14 @@ class DoorServer {
       Say(error);
       return false;
     }
-    Say("listening on " + options_.listenHost + ":" + options_.listenPort);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::string port;
+    const std::string host = Numeric(bound, &port);
+    // The port as bound, so port 0 (any free one) can be found in the log.
+    Say("listening on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+        port);
 
     struct sigaction stop{};
     stop.sa_handler = OnStop;

@@ -8,6 +8,7 @@
 #include <libssh/callbacks.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ const CutRow& RowFor(Cut cut) {
 // A program that does not end within this long after its hangup is killed.
 constexpr std::int64_t kHangupGraceMs = 5000;
 constexpr std::size_t kMaxPendingInput = 64 * 1024;
+constexpr std::int64_t kLingerMs = 2000;
 
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
@@ -95,6 +97,7 @@ class DoorSession {
 
   int Run() {
     serverCallbacks_.userdata = this;
+    serverCallbacks_.service_request_function = &DoorSession::OnService;
     serverCallbacks_.auth_none_function = &DoorSession::AuthNone;
     serverCallbacks_.channel_open_request_session_function = &DoorSession::OpenChannel;
     ssh_callbacks_init(&serverCallbacks_);
@@ -131,11 +134,6 @@ class DoorSession {
       pollfd socket{ssh_get_fd(session_), POLLIN, 0};
       ::poll(&socket, 1, static_cast<int>(std::min<std::int64_t>(left, 500)));
     }
-    if (connection_.refusal) {
-      record_.ending = "refused: " + std::string(connection_.refusal->log);
-      Disconnect(connection_.refusal->line);
-      return false;
-    }
     return true;
   }
 
@@ -144,6 +142,13 @@ class DoorSession {
     ssh_event_add_session(event_, session_);
     const std::int64_t deadline = startMs_ + settings_.authSeconds * 1000LL;
     while (!shellRequested_) {
+      // A refused connection hears why as soon as its client asks for the login service:
+      // libssh's loop then knows the socket writable, so the message really goes out.
+      if (connection_.refusal && serviceRequested_) {
+        record_.ending = "refused: " + std::string(connection_.refusal->log);
+        Disconnect(connection_.refusal->line);
+        return false;
+      }
       if (wrongLogin_) {
         record_.ending = "refused: login name";
         Disconnect(kWrongLogin);
@@ -398,22 +403,56 @@ class DoorSession {
       ssh_channel_send_eof(channel_);
       ssh_channel_close(channel_);
     }
-    ssh_blocking_flush(session_, 2000);
-    ssh_disconnect(session_);
+    Disconnect("");
   }
 
+  // Closing a socket with the client's unread bytes in it resets the connection, and a reset
+  // can throw away our last packets (the very line saying why) before the client reads them.
+  // So our side is shut first and the client's last words are read until it closes too.
   void Disconnect(std::string_view line) {
-    ssh_session_set_disconnect_message(session_, std::string(line).c_str());
-    ssh_blocking_flush(session_, 2000);
+    if (!line.empty()) {
+      // As a login banner, which clients show, and as the reason in the disconnect message.
+      // libssh writes its disconnect without waiting for the socket, so the banner is the
+      // one that is flushed for sure.
+      const std::string text = std::string(line) + "\n";
+      ssh_string banner = ssh_string_from_char(text.c_str());
+      ssh_send_issue_banner(session_, banner);
+      ssh_string_free(banner);
+      ssh_session_set_disconnect_message(session_, std::string(line).c_str());
+    }
+    ssh_blocking_flush(session_, kLingerMs);
+    const int socket = ::dup(ssh_get_fd(session_));
     ssh_disconnect(session_);
+    if (socket < 0) {
+      return;
+    }
+    ::shutdown(socket, SHUT_WR);
+    const std::int64_t until = NowMs() + kLingerMs;
+    for (std::int64_t left = kLingerMs; left > 0; left = until - NowMs()) {
+      pollfd readable{socket, POLLIN, 0};
+      char ignored[4096];
+      if (::poll(&readable, 1, static_cast<int>(left)) <= 0 ||
+          ::read(socket, ignored, sizeof ignored) <= 0) {
+        break;
+      }
+    }
+    ::close(socket);
   }
 
   // --- libssh callbacks ---
 
   static DoorSession& From(void* userdata) { return *static_cast<DoorSession*>(userdata); }
 
+  static int OnService(ssh_session, const char*, void* userdata) {
+    From(userdata).serviceRequested_ = true;
+    return 0;
+  }
+
   static int AuthNone(ssh_session, const char* user, void* userdata) {
     DoorSession& self = From(userdata);
+    if (self.connection_.refusal) {
+      return SSH_AUTH_DENIED;
+    }
     self.form_ = FormForLogin(user != nullptr ? user : "");
     if (!self.form_) {
       self.wrongLogin_ = true;
@@ -472,14 +511,23 @@ class DoorSession {
     return 0;
   }
 
+  // A command or a subsystem is taken on only to be ended at once with our line and status
+  // 1: a client that is refused the request outright ends before it shows any line of ours.
+  // Nothing is ever run.
   static int OnExec(ssh_session, ssh_channel, const char*, void* userdata) {
-    From(userdata).refusedRequest_ = "command";
-    return -1;
+    return From(userdata).Refuse("command");
   }
 
   static int OnSubsystem(ssh_session, ssh_channel, const char*, void* userdata) {
-    From(userdata).refusedRequest_ = "subsystem";
-    return -1;
+    return From(userdata).Refuse("subsystem");
+  }
+
+  int Refuse(const char* what) {
+    if (refusedRequest_ || shellRequested_) {
+      return -1;
+    }
+    refusedRequest_ = what;
+    return 0;
   }
 
   static int OnEnv(ssh_session, ssh_channel, const char* name, const char* value,
@@ -544,6 +592,7 @@ class DoorSession {
   ssh_channel channel_ = nullptr;
 
   std::optional<Form> form_;
+  bool serviceRequested_ = false;
   bool wrongLogin_ = false;
   std::optional<std::string> refusedRequest_;
   bool havePty_ = false;
