@@ -96,8 +96,13 @@ int Listen(const DoorOptions& options, std::string* error) {
 int OpenProgram(const std::string& given, const char* name, std::string* error) {
   std::string path = given;
   if (path.empty()) {
+    // Beside the door in a build; installed, the door is in sbin and the forms in bin.
     std::error_code ignored;
-    path = (std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / name).string();
+    const auto here = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    path = (here / name).string();
+    if (::access(path.c_str(), X_OK) != 0) {
+      path = (here.parent_path() / "bin" / name).string();
+    }
   }
   const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0 || ::faccessat(fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
