@@ -223,6 +223,7 @@ class DoorSession {
     WatchTerminal(true);
     Relay();
     record_.files = SavedFiles();
+    ::waitpid(process_.first, nullptr, 0);  // so its time is counted in ours
   }
 
   std::vector<std::string> Environment(const std::string& folder, const std::string& tty) const {
