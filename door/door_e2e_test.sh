@@ -246,9 +246,11 @@ case "$mode" in
       </dev/null >"$work/second" 2>&1 || status=$?
     [ "$status" != 0 ] || fail "a second channel was opened: $(cat "$work/second")"
     ssh -o ControlPath="$work/control" -O exit order@127.0.0.1 2>/dev/null || true
-    # Silent after the connect, then random bytes: both are dropped, the second at once.
+    # A client that stops answering after its version line, then random bytes: both are
+    # dropped, the second at once.
     started=$SECONDS
     exec 5<>"/dev/tcp/127.0.0.1/$port"
+    printf 'SSH-2.0-stalled\r\n' >&5
     timeout 10 cat <&5 >/dev/null || fail "a silent client was not dropped"
     [ $((SECONDS - started)) -le 6 ] || fail "a silent client was kept $((SECONDS - started)) s"
     exec 5<&-

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -331,8 +332,19 @@ class DoorSession {
     return false;
   }
 
+  // Keys typed before the program has taken its terminal over would meet the terminal's line
+  // editing (echoed, CR made LF, thrown away when the program switches modes), so they wait
+  // until the terminal is in raw mode.
+  bool TerminalTaken() {
+    if (!terminalTaken_) {
+      termios modes{};
+      terminalTaken_ = ::tcgetattr(process_.terminal, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+    }
+    return terminalTaken_;
+  }
+
   void FlushInput() {
-    while (!pendingInput_.empty() && process_.terminal >= 0) {
+    while (!pendingInput_.empty() && process_.terminal >= 0 && TerminalTaken()) {
       const ssize_t put = ::write(process_.terminal, pendingInput_.data(), pendingInput_.size());
       if (put <= 0) {
         return;
@@ -388,9 +400,12 @@ class DoorSession {
     return files;
   }
 
+  bool SessionClosed() const {
+    return (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+  }
+
   bool Gone() const {
-    return (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
-           (channel_ != nullptr && ssh_channel_is_closed(channel_));
+    return SessionClosed() || (channel_ != nullptr && ssh_channel_is_closed(channel_));
   }
 
   // Our lines go to the client's standard error, on a line of their own.
@@ -399,10 +414,15 @@ class DoorSession {
     ssh_channel_write_stderr(channel_, text.data(), static_cast<std::uint32_t>(text.size()));
   }
 
+  // The client leaves by itself once its channel is closed, as it does with any server; only
+  // one that stays is disconnected.
   void CloseChannel() {
     if (!ssh_channel_is_closed(channel_)) {
       ssh_channel_send_eof(channel_);
       ssh_channel_close(channel_);
+    }
+    for (const std::int64_t until = NowMs() + kLingerMs; NowMs() < until && !SessionClosed();) {
+      ssh_event_dopoll(event_, 100);
     }
     Disconnect("");
   }
@@ -606,6 +626,7 @@ class DoorSession {
   FormProcess process_;
   bool terminalWatched_ = false;
   bool terminalDone_ = false;
+  bool terminalTaken_ = false;
   std::string pendingInput_;
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
