@@ -66,17 +66,8 @@ log_has() { grep -qE -- "$1" "$root/door.log" || fail "the log has no line match
 session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort; }
 
 # --- tmux, for the whole sessions
-pane() { tmux -L "$socket" capture-pane -p; }
+. "$(dirname "$0")/../tests/tmux_screen.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
-wait_for() {
-  local text="$1" seconds="${2:-20}"
-  for _ in $(seq $((seconds * 10))); do
-    pane | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  pane >&2
-  fail "no \"$text\" on screen within $seconds s"
-}
 tmux_ssh() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
     "env -i PATH=\"$PATH\" LANG=C.UTF-8 TERM=xterm-256color ssh $(ssh_options) -p $port $1@127.0.0.1; echo \$? >'$work/status'; exec sleep 300"

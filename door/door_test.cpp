@@ -69,36 +69,48 @@ TEST(ClientInput, OnlyLocaleVariablesWithLocaleValuesPass) {
   }
 }
 
-TEST(DoorOptions, DefaultsAndEveryLimit) {
-  const auto parsed = ParseDoorOptions({});
-  const auto& defaults = std::get<DoorOptions>(parsed);
-  EXPECT_EQ(defaults.listenHost, "127.0.0.1");
-  EXPECT_EQ(defaults.listenPort, "2222");
-  EXPECT_EQ(defaults.root, ".");
-  EXPECT_EQ(defaults.user, "nobody");
-  EXPECT_EQ(defaults.maxSessions, 64);
-  EXPECT_EQ(defaults.perAddress, 4);
-  EXPECT_EQ(defaults.authSeconds, 30);
-  EXPECT_EQ(defaults.idleSeconds, 600);
-  EXPECT_EQ(defaults.sessionSeconds, 3600);
-
-  const auto set = std::get<DoorOptions>(ParseDoorOptions(
-      {"--listen", "[::1]:2022", "--root", "/srv/forms", "--user", "forms", "--max-sessions", "8",
-       "--per-address", "2", "--auth-time", "5", "--idle-time", "60", "--session-time", "900",
-       "--input-rate", "512", "--joinform", "/opt/j", "--orderform", "/opt/o", "--backlog", "64"}));
-  EXPECT_EQ(set.listenHost, "::1");
-  EXPECT_EQ(set.listenPort, "2022");
-  EXPECT_EQ(set.root, "/srv/forms");
-  EXPECT_EQ(set.user, "forms");
-  EXPECT_EQ(set.maxSessions, 8);
-  EXPECT_EQ(set.perAddress, 2);
-  EXPECT_EQ(set.authSeconds, 5);
-  EXPECT_EQ(set.idleSeconds, 60);
-  EXPECT_EQ(set.sessionSeconds, 900);
-  EXPECT_EQ(set.inputBytesPerSecond, 512);
-  EXPECT_EQ(set.joinform, "/opt/j");
-  EXPECT_EQ(set.orderform, "/opt/o");
-  EXPECT_EQ(set.backlog, 64);
+TEST(DoorOptions, DefaultsAndEveryOption) {
+  using Read = std::string (*)(const DoorOptions&);
+  struct Row {
+    std::vector<std::string> args;
+    Read read;
+    std::string byDefault;
+    std::string given;
+  };
+  const Row rows[] = {
+      {{"--listen", "[::1]:2022"}, [](const DoorOptions& o) { return o.listenHost + " " + o.listenPort; },
+       "127.0.0.1 2222", "::1 2022"},
+      {{"--root", "/srv/forms"}, [](const DoorOptions& o) { return o.root; }, ".", "/srv/forms"},
+      {{"--user", "forms"}, [](const DoorOptions& o) { return o.user; }, "nobody", "forms"},
+      {{"--joinform", "/opt/j"}, [](const DoorOptions& o) { return o.joinform; }, "", "/opt/j"},
+      {{"--orderform", "/opt/o"}, [](const DoorOptions& o) { return o.orderform; }, "", "/opt/o"},
+      {{"--max-sessions", "8"}, [](const DoorOptions& o) { return std::to_string(o.maxSessions); },
+       "64", "8"},
+      {{"--per-address", "2"}, [](const DoorOptions& o) { return std::to_string(o.perAddress); },
+       "4", "2"},
+      {{"--auth-time", "5"}, [](const DoorOptions& o) { return std::to_string(o.authSeconds); },
+       "30", "5"},
+      {{"--idle-time", "60"}, [](const DoorOptions& o) { return std::to_string(o.idleSeconds); },
+       "600", "60"},
+      {{"--session-time", "900"},
+       [](const DoorOptions& o) { return std::to_string(o.sessionSeconds); }, "3600", "900"},
+      {{"--input-rate", "512"},
+       [](const DoorOptions& o) { return std::to_string(o.inputBytesPerSecond); }, "4096", "512"},
+      {{"--backlog", "64"}, [](const DoorOptions& o) { return std::to_string(o.backlog); }, "1024",
+       "64"},
+  };
+  const auto defaults = std::get<DoorOptions>(ParseDoorOptions({}));
+  std::vector<std::string> all;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    EXPECT_EQ(row.read(defaults), row.byDefault);
+    EXPECT_EQ(row.read(std::get<DoorOptions>(ParseDoorOptions(row.args))), row.given);
+    all.insert(all.end(), row.args.begin(), row.args.end());
+  }
+  const auto together = std::get<DoorOptions>(ParseDoorOptions(all));
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.read(together), row.given) << row.args[0];
+  }
 }
 
 TEST(DoorOptions, MistakesAreNamedWithStatus2) {
