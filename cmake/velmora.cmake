@@ -12,12 +12,18 @@ function(velmora_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# velmora_fuzzer(NAME SOURCE f.cpp LIBS lib ...): a libFuzzer target, built only with VELMORA_FUZZ.
+# velmora_fuzzer(NAME SOURCE f.cpp LIBS lib ... [SEEDS dir]): a libFuzzer target, built only with
+# VELMORA_FUZZ. The files of SEEDS start its corpus: they are copied to seeds/NAME in the build,
+# which the fuzz run reads besides the corpus it grows.
 function(velmora_fuzzer name)
   if(NOT VELMORA_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SEEDS)
+    file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/seeds/${name})
+    file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEEDS}/ DESTINATION ${CMAKE_BINARY_DIR}/seeds/${name})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -162,6 +162,15 @@ struct FileLineAt {
 const std::string kBar26(26, '\xB0');
 const std::string kBlankRow(80, ' ');
 const std::string kQuestion = "why do you want to join velmora, etc? (2 lines)";
+// 75 typed characters, three more than the reason line takes (varied: the keyboard keeps no
+// more than 15 copies of one key in a row).
+const std::string kLongReason = [] {
+  std::string text;
+  while (text.size() < 75) {
+    text += "we make demos! ";
+  }
+  return text.substr(0, 75);
+}();
 const std::string kHelpLine =
     "[pgup]/[pgdn]-change pages, [up]/[down]-change fields, [esc]-menu, [alt-s]-save";
 
@@ -288,12 +297,12 @@ const SessionCase kSessionCases[] = {
      {},
      {}},
     {"AFullReasonLineIsSavedAsSeventyThreeCharacters",
-     {"{enter}", "{enter}", "{pgdn}{pgdn}{down}{down}" + std::string(75, 'w') + "{enter}{alt-s}",
+     {"{enter}", "{enter}", "{pgdn}{pgdn}{down}{down}" + kLongReason + "{enter}{alt-s}",
       "{esc}{esc}"},
-     Join<Look>(
-         {{{3, 5, 23, std::string(72, 'w'), 0x78}, {3, 77, 23, "\xB2", 0x08}}, SavedClosing()}),
+     Join<Look>({{{3, 5, 23, kLongReason.substr(0, 72), 0x78}, {3, 77, 23, "\xB2", 0x08}},
+                 SavedClosing()}),
      {{3, 5, 24}},
-     {{3, "VEL_ART.APP", 16, " " + std::string(72, 'w')}, {3, "VEL_ART.APP", 17, " "}},
+     {{3, "VEL_ART.APP", 16, " " + kLongReason.substr(0, 72)}, {3, "VEL_ART.APP", 17, " "}},
      {"VEL_ART.APP"}},
 };
 

@@ -1,4 +1,5 @@
-// The player on the emulated chip: real sound, no clipping, exact tempo, the fade's end.
+// The player on the emulated chip: real sound at the chip's level, soft levels, exact tempo,
+// the fade's end.
 #include "music/song_renderer.h"
 
 #include <gtest/gtest.h>
@@ -42,29 +43,93 @@ TEST(SongRenderer, TestSongSoundsChangesAndStaysInRange) {
   EXPECT_GE(std::unique(crossings.begin(), crossings.end()) - crossings.begin(), 5);
 }
 
-TEST(SongRenderer, NineLoudChannelsInPhaseNeverClip) {
+// The chip's own level: one full-level sine operator swings to about a quarter of full scale,
+// and nine additive channels in phase overdrive the output, which the emulator clips at the
+// rails (it never wraps round to the other sign).
+TEST(SongRenderer, PlaysAtTheChipsLevelAndClipsWhenOverdriven) {
+  const auto render = [](int channels, std::uint8_t waveform, std::uint8_t connection) {
+    SongBuilder builder(1);
+    builder.Order({0, 0xFF});
+    for (int c = 0; c < channels; ++c) {
+      builder
+          .Instrument(c, {.carrierCharacteristic = 0x21,
+                          .modulatorCharacteristic = 0x21,
+                          .modulatorLevel = static_cast<std::uint8_t>(connection ? 0 : 0x3F),
+                          .carrierSustainRelease = 0x00,
+                          .modulatorSustainRelease = 0x00,
+                          .feedbackConnection = connection,
+                          .carrierWaveform = waveform,
+                          .modulatorWaveform = waveform})
+          .Cell(0, 0, c, 49);
+    }
+    SongRenderer renderer(kRate);
+    renderer.Start(builder.bytes());
+    return Render(renderer, 0.5);
+  };
+  const std::vector<std::int16_t> one = render(1, 0, 0x00);
+  EXPECT_GT(Peak(one), 7000);
+  EXPECT_LT(Peak(one), 9500);
   for (std::uint8_t waveform : {0, 1, 2, 3}) {
     for (std::uint8_t feedback : {0x01, 0x0F}) {  // additive: both operators heard
       SCOPED_TRACE(testing::Message() << "waveform " << int{waveform} << " C0 " << int{feedback});
-      SongBuilder builder(1);
-      builder.Order({0, 0xFF});
-      for (int c = 0; c < 9; ++c) {
-        builder
-            .Instrument(c, {.carrierCharacteristic = 0x21,
-                            .modulatorCharacteristic = 0x21,
-                            .carrierSustainRelease = 0x00,
-                            .modulatorSustainRelease = 0x00,
-                            .feedbackConnection = feedback,
-                            .carrierWaveform = waveform,
-                            .modulatorWaveform = waveform})
-            .Cell(0, 0, c, 49);
-      }
-      SongRenderer renderer(kRate);
-      renderer.Start(builder.bytes());
-      const std::vector<std::int16_t> samples = Render(renderer, 0.5);
-      EXPECT_LT(Peak(samples), 32767);
-      EXPECT_GT(Peak(samples), 25000) << "in phase, close to the bound";
+      EXPECT_GE(Peak(render(9, waveform, feedback)), 32767);
     }
+  }
+  // A smooth sine, 18 operators in phase: clipped, its steps stay small; a sum that wrapped
+  // would jump from one rail to the other.
+  const std::vector<std::int16_t> nine = render(9, 0, 0x01);
+  int largestStep = 0;
+  for (std::size_t i = 1; i < nine.size(); ++i) {
+    largestStep = std::max(largestStep, std::abs(nine[i] - nine[i - 1]));
+  }
+  EXPECT_LT(largestStep, 20000);
+}
+
+// Total levels are attenuations of 0.75 dB a step, down to 47.25 dB at 63: the softest
+// instrument levels and the 0xAn / 0xCn level effects (n x 4) are quieter, never silent.
+TEST(SongRenderer, SoftLevelsAreQuieterAndStillHeard) {
+  struct Case {
+    std::string name;
+    std::uint8_t carrierLevel;  // instrument byte
+    std::uint8_t effect;        // on the note
+    std::uint8_t connection;
+    double expectedDb;          // against one operator at full level
+  };
+  const Case cases[] = {
+      {"full level", 0, 0x00, 0x00, 0},
+      {"instrument level 24", 24, 0x00, 0x00, -18},
+      {"instrument level 45", 45, 0x00, 0x00, -33.75},
+      {"instrument level 52", 52, 0x00, 0x00, -39},
+      {"instrument level 63", 63, 0x00, 0x00, -47.25},
+      {"A8 on a loud instrument", 0, 0xA8, 0x00, -24},
+      {"AC", 0, 0xAC, 0x00, -36},
+      {"AF", 0, 0xAF, 0x00, -45},
+      // Both operators at level 60, in phase: 6 dB above one of them.
+      {"CF on an additive instrument", 0, 0xCF, 0x01, -45 + 6.02},
+  };
+  double fullRms = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongBuilder builder(1);
+    // A pure sine: in FM the modulator is silenced, when additive it is also set by 0xCn.
+    builder.Order({0, 0xFF})
+        .Instrument(0, {.carrierCharacteristic = 0x21,
+                        .modulatorCharacteristic = 0x21,
+                        .carrierLevel = c.carrierLevel,
+                        .modulatorLevel = 0x3F,
+                        .carrierSustainRelease = 0x00,
+                        .feedbackConnection = c.connection})
+        .Cell(0, 0, 0, 49, c.effect);
+    SongRenderer renderer(kRate);
+    renderer.Start(builder.bytes());
+    const std::vector<std::int16_t> samples = Render(renderer, 0.5);
+    const double rms = Rms(std::span(samples).subspan(kRate / 10));
+    if (c.expectedDb == 0) {
+      fullRms = rms;
+    }
+    ASSERT_GT(fullRms, 0);
+    EXPECT_GT(rms, 10) << "still heard";
+    EXPECT_NEAR(20 * std::log10(rms / fullRms), c.expectedDb, 1.5);
   }
 }
 
@@ -107,8 +172,8 @@ TEST(SongRenderer, RepeatedNoteRestartsItsAttack) {
 
 TEST(SongRenderer, AttackRateZeroNeverSounds) {
   // G-4 on channel 1 at row 16. The emulator's envelope does not move at attack rate 0, so an
-  // all-zero record is silent. One full-level operator with a rate, after the sink's headroom,
-  // comes to about 0.037 of full scale: that is what an operator that sounds at all gives.
+  // all-zero record is silent. One full-level operator with a rate comes to about 0.18 of full
+  // scale (RMS): that is what an operator that sounds at all gives.
   // Emulator quirk: at key-on it restarts the envelope from silence, also with rate 0, while a
   // real OPL2 starts the attack from the level the envelope holds. A note held by release
   // rate 0 (an instrument change keys it off, then writes the new record's rate 0) rings on
@@ -128,8 +193,8 @@ TEST(SongRenderer, AttackRateZeroNeverSounds) {
        {{16, 56}},
        0,
        0.0001,
-       0.03,
-       0.045},
+       0.14,
+       0.22},
       {"held note, then the all-zero record",
        held,
        {{0, 56}, {8, 0x80}, {16, 56}},

@@ -1,14 +1,18 @@
 // The keyboard buffer.
 #include "toolkit/keyboard.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace velmora {
 
 void KeyQueue::Push(KeyStroke key) {
-  if (keys_.size() < kCapacity) {
-    keys_.push_back(key);
+  const bool repeat = !keys_.empty() && keys_.back() == key;
+  if (keys_.size() >= kCapacity || (repeat && tailRun_ >= kMaxRepeats)) {
+    return;
   }
+  tailRun_ = repeat ? tailRun_ + 1 : 1;
+  keys_.push_back(key);
 }
 
 void KeyQueue::PushBreak() {
@@ -20,6 +24,8 @@ KeyStroke KeyQueue::Pop() {
   assert(!keys_.empty());
   const KeyStroke key = keys_.front();
   keys_.pop_front();
+  // The run at the back shortens only when it reached the front.
+  tailRun_ = std::min(tailRun_, keys_.size());
   return key;
 }
 

@@ -1,5 +1,6 @@
 // The keyboard buffer: keystrokes as (character, scan code) pairs, first in first out, filled
-// by the display backend as keys arrive, also while the program waits or fades.
+// by the display backend as keys arrive, also while the program waits or fades. A held key
+// queues no more repeats than the PC's 15-key buffer could hold; other typing is kept whole.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +39,12 @@ constexpr KeyStroke kCtrlBreak{0, 0};
 class KeyQueue {
  public:
   static constexpr std::size_t kCapacity = 8192;
+  // The most copies of one keystroke that may wait in a row: the PC's buffer held 15 keys, so
+  // a key held down while the program was busy (a save's wait) never piled up more repeats.
+  static constexpr std::size_t kMaxRepeats = 15;
 
-  // Appends a keystroke; a full buffer drops it, as the PC's does (with far more room here).
+  // Appends a keystroke. It is dropped when the buffer is full, as the PC's was (with far more
+  // room here), and when the last kMaxRepeats queued keystrokes are already this one.
   void Push(KeyStroke key);
   // Ctrl-Break: queues the (0, 0) keystroke and raises the break flag that the console checks.
   void PushBreak();
@@ -47,12 +52,16 @@ class KeyQueue {
   bool Empty() const { return keys_.empty(); }
   std::size_t Size() const { return keys_.size(); }
   KeyStroke Pop();
-  void Clear() { keys_.clear(); }
+  void Clear() {
+    keys_.clear();
+    tailRun_ = 0;
+  }
 
   bool breakRaised = false;
 
  private:
   std::deque<KeyStroke> keys_;
+  std::size_t tailRun_ = 0;  // how many keystrokes at the back are the same as the last one
 };
 
 }  // namespace velmora

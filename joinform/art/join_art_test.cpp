@@ -114,6 +114,7 @@ TEST(JoinArt, SongPlaysItsOrderListThroughAndIsHeard) {
   const Playthrough pass = PlayThrough(JoinSong);
   EXPECT_EQ(PlaythroughFault(pass), "");
   EXPECT_GT(pass.seconds, 10);
+  EXPECT_EQ(LevelFault(pass), "") << "peak " << Dbfs(pass.peak) << ", RMS " << Dbfs(pass.rms);
 }
 
 }  // namespace

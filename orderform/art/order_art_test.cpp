@@ -131,6 +131,7 @@ TEST(OrderArt, SongPlaysItsOrderListThroughAndIsHeard) {
   const Playthrough pass = PlayThrough(OrderSong);
   EXPECT_EQ(PlaythroughFault(pass), "");
   EXPECT_GT(pass.seconds, 10);
+  EXPECT_EQ(LevelFault(pass), "") << "peak " << Dbfs(pass.peak) << ", RMS " << Dbfs(pass.rms);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ using Glyph = std::array<GlyphRow, kGlyphHeight>;
 
 struct VgaFont {
   std::array<Glyph, 256> glyphs{};
+  friend bool operator==(const VgaFont&, const VgaFont&) = default;
 };
 
 // Where Debian's fonts-pc package puts the VGA's 9x16 font.
 constexpr const char* kVgaFontPath = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf";
 
 // The font, or a message for the person running the program (naming the package to install).
+// Defined in the vga_font_loader library (FreeType), not in the renderer's.
 using VgaFontResult = std::variant<VgaFont, std::string>;
 VgaFontResult LoadVgaFont(const std::string& path = kVgaFontPath);
 

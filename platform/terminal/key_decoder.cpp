@@ -6,9 +6,14 @@
 //                                 Shift keys with '$'
 //   ESC O digits final            SS3: keypad, F1-F4 and cursor keys in application mode
 //   ESC ESC [ / ESC ESC O         Alt and a sequence (rxvt)
+//   ESC ] / P / X / ^ / _         a control string (OSC, DCS, SOS, PM, APC: replies, colour
+//                                 reports), of any length, up to ST (ESC \) or BEL; CAN or
+//                                 SUB break it off, and so does ESC with another sequence
 //   ESC printable, ESC 7F / 08    Alt and a key
 // Each parse ends complete (bytes used, keys out), or needs more bytes. Unknown complete
 // sequences are swallowed; a lone ESC waits for the escape time and is then the Esc key.
+// Control strings never become keys; one left open for the escape time is over (when nothing
+// came after its introducer, it was Alt and that key).
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
@@ -23,6 +28,11 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr KeyStroke kEscKey{27, 1};
+// The second bytes of ESC that open a control string.
+constexpr std::string_view kStringIntroducers = "]PX^_";
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1A;
 
 // Modifier bits of the xterm-style parameter (value - 1); kitty adds lock states above.
 constexpr int kShift = 1;
@@ -221,16 +231,36 @@ std::optional<KeyStroke> OtherKey(int code, int modifiers) {
   return std::nullopt;
 }
 
+// A byte 80-FF read by itself in the locale's 8-bit character set.
+std::optional<KeyStroke> SingleByte(const InputCharset& charset, std::uint8_t byte) {
+  const char32_t codePoint = charset.single[byte & 0x7F];
+  if (codePoint == 0) {
+    return std::nullopt;
+  }
+  if (const auto cp437 = UnicodeToCp437(codePoint)) {
+    return Typed437(*cp437);
+  }
+  return std::nullopt;
+}
+
 struct Parsed {
   bool needMore = false;
   std::size_t used = 0;
+  bool opensString = false;  // the bytes used are a control string's introducer
 };
 constexpr Parsed kNeedMore{true, 0};
 
+// What a parse tells besides keys: replies to the start-up queries.
+struct Replies {
+  bool& protocolOffered;
+  bool& attributesAnswered;
+  std::vector<ModeReport>& modeReports;
+};
+
 class Parser {
  public:
-  Parser(std::vector<KeyStroke>& out, bool& protocolOffered, bool& attributesAnswered)
-      : out_(out), protocolOffered_(protocolOffered), attributesAnswered_(attributesAnswered) {}
+  Parser(std::vector<KeyStroke>& out, Replies replies, const InputCharset& charset)
+      : out_(out), replies_(replies), charset_(charset) {}
 
   Parsed Parse(std::span<const std::uint8_t> b) {
     if (b[0] == kEsc) {
@@ -265,6 +295,9 @@ class Parser {
     }
     if (b1 == 'O') {
       return Ss3(b, 0);
+    }
+    if (kStringIntroducers.find(static_cast<char>(b1)) != std::string_view::npos) {
+      return {false, 2, true};
     }
     if (b1 == kEsc) {
       if (b.size() < 3) {
@@ -331,11 +364,14 @@ class Parser {
     }
     const std::vector<int> params = Params(b.subspan(paramsStart, paramsEnd - paramsStart));
     if (privateMarker || intermediates) {
-      // Replies to the start-up queries: keyboard protocol flags, then device attributes.
+      // Replies to the start-up queries: keyboard protocol flags, a mode's state, then device
+      // attributes.
       if (b[2] == '?' && final == 'u') {
-        protocolOffered_ = true;
+        replies_.protocolOffered = true;
+      } else if (b[2] == '?' && final == 'y' && b[i - 1] == '$') {
+        replies_.modeReports.push_back({Param(params, 0, 0), Param(params, 1, 0)});
       } else if (b[2] == '?' && final == 'c') {
-        attributesAnswered_ = true;
+        replies_.attributesAnswered = true;
       }
     } else {
       Emit(CsiKey(final, params, extraModifiers));
@@ -461,11 +497,13 @@ class Parser {
 
   Parsed Utf8(std::span<const std::uint8_t> b) {
     const std::uint8_t lead = b[0];
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+    const std::size_t length = !charset_.utf8                 ? 0
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
                                : lead >= 0xE0 && lead <= 0xEF ? 3
                                : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                               : 0;
     if (length == 0) {
+      Emit(SingleByte(charset_, lead));
       return {false, 1};
     }
     // The second byte's range also rules out overlong forms, surrogates and values past 10FFFF.
@@ -479,7 +517,9 @@ class Parser {
       const std::uint8_t lo = i == 1 ? low : 0x80;
       const std::uint8_t hi = i == 1 ? high : 0xBF;
       if (b[i] < lo || b[i] > hi) {
-        return {false, i};  // drop the broken start, read the stray byte afresh
+        // Not UTF-8: the lead byte by itself, then what follows afresh.
+        Emit(SingleByte(charset_, lead));
+        return {false, 1};
       }
       codePoint = (codePoint << 6) | (b[i] & 0x3F);
     }
@@ -490,17 +530,45 @@ class Parser {
   }
 
   std::vector<KeyStroke>& out_;
-  bool& protocolOffered_;
-  bool& attributesAnswered_;
+  Replies replies_;
+  const InputCharset& charset_;
 };
 
 }  // namespace
 
+int ChooseEscapeMs(const char* escDelay, bool remote) {
+  const std::string_view text = escDelay != nullptr ? escDelay : "";
+  int ms = 0;
+  bool number = !text.empty() && text.size() <= 5;
+  for (const char c : text) {
+    number = number && c >= '0' && c <= '9';
+    ms = ms * 10 + (c - '0');
+  }
+  if (number && ms <= kMaxEscapeMs) {
+    return ms;
+  }
+  return remote ? kRemoteEscapeMs : kLocalEscapeMs;
+}
+
 void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
-  Parser parser(out, protocolOffered, attributesAnswered);
+  Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports}, charset_);
   std::size_t start = 0;
   while (start < held_.size()) {
     const Parsed parsed = parser.Parse(std::span(held_).subspan(start));
+    if (parsed.opensString) {
+      start += parsed.used;
+      inString_ = true;
+      stringEscape_ = false;
+      stringIntroducer_ = held_[start - 1];
+      stringLength_ = 0;
+      const std::vector<std::uint8_t> rest(held_.begin() + static_cast<std::ptrdiff_t>(start),
+                                           held_.end());
+      held_.clear();
+      for (const std::uint8_t byte : rest) {
+        Feed(byte, out);
+      }
+      return;
+    }
     if (parsed.needMore) {
       if (held_.size() - start > kMaxSequence) {
         // Too long for any key: noise, swallowed up to the sequence's end.
@@ -514,8 +582,33 @@ void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+void KeyDecoder::StringByte(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  if (stringEscape_) {
+    // ESC \ ends the string; ESC and anything else ends it too and begins a new sequence.
+    inString_ = false;
+    stringEscape_ = false;
+    if (byte != '\\') {
+      held_.push_back(kEsc);
+      held_.push_back(byte);
+      Drain(out);
+    }
+    return;
+  }
+  if (byte == kEsc) {
+    stringEscape_ = true;
+  } else if (byte == kBel || byte == kCan || byte == kSub) {
+    inString_ = false;
+  } else {
+    ++stringLength_;
+  }
+}
+
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyStroke>& out) {
   idleMs_ = 0;
+  if (inString_) {
+    StringByte(byte, out);
+    return;
+  }
   if (discarding_) {
     if (byte >= 0x20 && byte != kEsc) {
       discarding_ = !(byte >= 0x40 && byte <= 0x7E);
@@ -528,11 +621,33 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyStroke>& out) {
 }
 
 void KeyDecoder::Elapsed(int milliseconds, std::vector<KeyStroke>& out) {
-  if (held_.empty()) {
+  if (!Holding()) {
     return;
   }
   idleMs_ += milliseconds;
   if (idleMs_ < escapeMs_) {
+    return;
+  }
+  idleMs_ = 0;
+  if (inString_) {
+    // Terminals send a string in one piece: one still open is not a string.
+    if (stringEscape_) {
+      out.push_back(kEscKey);
+    } else if (stringLength_ == 0) {
+      out.push_back(AltOf(stringIntroducer_));
+    }
+    inString_ = false;
+    stringEscape_ = false;
+    return;
+  }
+  if (held_.front() >= 0x80) {
+    // The start of a UTF-8 character that never came whole: each byte by itself.
+    for (const std::uint8_t byte : held_) {
+      if (const auto key = SingleByte(charset_, byte)) {
+        out.push_back(*key);
+      }
+    }
+    held_.clear();
     return;
   }
   // Nothing more came: each leading ESC was the Esc key; a sequence broken off is dropped
@@ -544,7 +659,6 @@ void KeyDecoder::Elapsed(int milliseconds, std::vector<KeyStroke>& out) {
     ++escapes;
   }
   held_.clear();
-  idleMs_ = 0;
 }
 
 }  // namespace velmora

@@ -3,42 +3,85 @@
 // out as the (0, 0) keystroke.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/keyboard.h"
 
 namespace velmora {
 
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key: on a
+// terminal of this machine a key's bytes come in one piece; over a network link they may come
+// apart by a round trip's jitter.
+inline constexpr int kLocalEscapeMs = 50;
+inline constexpr int kRemoteEscapeMs = 300;
+inline constexpr int kMaxEscapeMs = 10'000;
+
+// The wait for this session: ESCDELAY in milliseconds when it holds a number from 0 to
+// kMaxEscapeMs (the name ncurses users know), else the remote or the local default.
+int ChooseEscapeMs(const char* escDelay, bool remote);
+
+// How typed bytes 80-FF are read. As UTF-8 when utf8 is set; bytes that do not form UTF-8
+// there (and every such byte when it is not) stand each for the character in `single`
+// (0 for none), the locale's own 8-bit character set.
+struct InputCharset {
+  bool utf8 = true;
+  std::array<char32_t, 128> single{};
+};
+
+struct KeyDecoderSettings {
+  int escapeMs = kLocalEscapeMs;
+  InputCharset charset;
+};
+
+// What the terminal said of one of its modes (DECRPM): 0 not known, 1 set, 2 reset,
+// 3 always set, 4 always reset.
+struct ModeReport {
+  int mode = 0;
+  int state = 0;
+};
+
 class KeyDecoder {
  public:
-  // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
-  static constexpr int kDefaultEscapeMs = 50;
+  static constexpr int kDefaultEscapeMs = kLocalEscapeMs;
   // Longer than any key's sequence; a longer run is noise and is dropped.
   static constexpr std::size_t kMaxSequence = 32;
 
-  explicit KeyDecoder(int escapeMs = kDefaultEscapeMs) : escapeMs_(escapeMs) {}
+  explicit KeyDecoder(KeyDecoderSettings settings = {})
+      : escapeMs_(settings.escapeMs), charset_(settings.charset) {}
 
   void Feed(std::uint8_t byte, std::vector<KeyStroke>& out);
   // Time passed without a byte: held bytes become the Esc key (or are dropped) once it is up.
   void Elapsed(int milliseconds, std::vector<KeyStroke>& out);
 
-  // Bytes held back because they may begin a longer sequence.
-  bool Holding() const { return !held_.empty(); }
+  // Bytes held back because they may begin a longer sequence, or a control string (a reply,
+  // OSC, DCS, APC, PM or SOS) still open.
+  bool Holding() const { return !held_.empty() || inString_; }
   int MillisecondsLeft() const { return escapeMs_ > idleMs_ ? escapeMs_ - idleMs_ : 0; }
 
   // Set once the terminal has answered the query for the progressive keyboard protocol, and
   // once it has answered the device attributes query that follows it.
   bool protocolOffered = false;
   bool attributesAnswered = false;
+  // Every mode report received, in order.
+  std::vector<ModeReport> modeReports;
 
  private:
   void Drain(std::vector<KeyStroke>& out);
+  void StringByte(std::uint8_t byte, std::vector<KeyStroke>& out);
 
   int escapeMs_;
+  InputCharset charset_;
   int idleMs_ = 0;
   std::vector<std::uint8_t> held_;
   bool discarding_ = false;  // inside an over-long sequence: swallow up to its final byte
+  // Inside a control string: everything up to its terminator is swallowed, whatever its length.
+  bool inString_ = false;
+  bool stringEscape_ = false;  // the string's last byte was ESC: ST (ESC \) or a new sequence
+  std::uint8_t stringIntroducer_ = 0;
+  std::size_t stringLength_ = 0;
 };
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/input_charset.h"
+
 namespace velmora {
 namespace {
 
@@ -19,8 +21,8 @@ KeyStroke K(std::uint8_t character, std::uint8_t scan) { return KeyStroke{charac
 
 // Feeds the bytes in chunks of the given size (0: all at once), with a few milliseconds
 // between chunks, then lets the escape time run out.
-Keys Decode(std::string_view bytes, std::size_t chunk = 0) {
-  KeyDecoder decoder;
+Keys Decode(std::string_view bytes, std::size_t chunk = 0, KeyDecoderSettings settings = {}) {
+  KeyDecoder decoder(settings);
   Keys out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out);
@@ -30,6 +32,12 @@ Keys Decode(std::string_view bytes, std::size_t chunk = 0) {
   }
   decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out);
   return out;
+}
+
+void FeedAll(KeyDecoder& decoder, std::string_view bytes, Keys& out) {
+  for (const char c : bytes) {
+    decoder.Feed(static_cast<std::uint8_t>(c), out);
+  }
 }
 
 }  // namespace
@@ -283,14 +291,17 @@ TEST(KeyDecoder, TellsLoneEscFromSequencesByTime) {
   EXPECT_EQ(out, (Keys{K('A', 30)}));
 }
 
-TEST(KeyDecoder, NoticesTheKeyboardProtocolReply) {
+TEST(KeyDecoder, NoticesTheRepliesToTheStartUpQueries) {
   KeyDecoder decoder;
   Keys out;
-  for (const char c : std::string_view("\x1b[?0u\x1b[?62;c")) {
-    decoder.Feed(static_cast<std::uint8_t>(c), out);
-  }
+  FeedAll(decoder, "\x1b[?1036;2$y\x1b[?2004;1$y\x1b[?0u\x1b[?62;c", out);
   EXPECT_TRUE(decoder.protocolOffered);
   EXPECT_TRUE(decoder.attributesAnswered);
+  ASSERT_EQ(decoder.modeReports.size(), 2u);
+  EXPECT_EQ(decoder.modeReports[0].mode, 1036);
+  EXPECT_EQ(decoder.modeReports[0].state, 2);
+  EXPECT_EQ(decoder.modeReports[1].mode, 2004);
+  EXPECT_EQ(decoder.modeReports[1].state, 1);
   EXPECT_TRUE(out.empty());
 }
 
@@ -305,6 +316,122 @@ TEST(KeyDecoder, DeliversAPasteWhole) {
   ASSERT_EQ(out.size(), expected.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_EQ(out[i].character, expected[i].character) << i;
+  }
+}
+
+TEST(KeyDecoder, SwallowsControlStringsWholeAmidTyping) {
+  const std::string longReply = "\x1bP>|" + std::string(5000, 'x') + "\x1b\\";
+  const Case cases[] = {
+      // A colour report between two typed letters, ended by BEL or by ST.
+      {"a\x1b]11;rgb:0000/0000/0000\x07"
+       "b",
+       {K('a', 30), K('b', 48)}},
+      {"a\x1b]11;rgb:0000/0000/0000\x1b\\b", {K('a', 30), K('b', 48)}},
+      {"\x1bP>|xterm(379)\x1b\\", {}},        // the terminal's version (DCS)
+      {"\x1bP1$r0 q\x1b\\\x1b[A", {X(72)}},   // a settings report, then a key
+      {"\x1b_Gi=1;OK\x1b\\z", {K('z', 44)}},  // APC
+      {"\x1b^private\x1b\\", {}},             // PM
+      {"\x1bXstart of string\x07", {}},       // SOS
+      {longReply + "q", {K('q', 16)}},        // whatever its length
+      // CAN breaks a string off; ESC and a sequence end it and count.
+      {"\x1b]0;title\x18"
+       "c",
+       {K('c', 46)}},
+      {"\x1b]0;title\x1b[B", {X(80)}},
+      // Mode reports are replies, not keys.
+      {"\x1b[?1036;2$y", {}},
+  };
+  for (const Case& c : cases) {
+    Check(c);
+  }
+
+  // A string left open is over after the escape time; nothing after its introducer was Alt
+  // and that key.
+  EXPECT_EQ(Decode("\x1b]11;rgb:00"), Keys{});
+  EXPECT_EQ(Decode("\x1bP"), (Keys{X(25)}));
+  KeyDecoder decoder;
+  Keys out;
+  FeedAll(decoder, "\x1b]11;rgb", out);
+  decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out);
+  EXPECT_FALSE(decoder.Holding());
+  decoder.Feed('a', out);
+  EXPECT_EQ(out, (Keys{K('a', 30)}));
+}
+
+TEST(KeyDecoder, ReadsEightBitTextInTheLocalesCharacterSet) {
+  const KeyDecoderSettings latin1{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("ISO-8859-1")};
+  const KeyDecoderSettings ascii{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("ANSI_X3.4-1968")};
+  const KeyDecoderSettings utf8{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("UTF-8")};
+  const Keys cafe = {K('c', 46), K('a', 30), K('f', 33), K(0x82, 0)};
+  struct EightBitCase {
+    const char* name;
+    KeyDecoderSettings settings;
+    std::string bytes;
+    Keys keys;
+  };
+  const EightBitCase cases[] = {
+      {"Latin-1", latin1, "caf\xe9", cafe},
+      {"Latin-1 at the end of a paste",
+       latin1,
+       "caf\xe9\r",
+       {cafe[0], cafe[1], cafe[2], cafe[3], K(13, 28)}},
+      {"Latin-1: C1 controls and signs the PC lacks", latin1, "\x9b\xa4\xbe", {}},
+      {"Latin-1 reads no UTF-8", latin1, "\xc4\xa3", {K(0x8E, 0), K(0x9C, 0)}},  // not U+0123
+      {"C locale: UTF-8", ascii, "caf\xc3\xa9", cafe},
+      {"C locale: Latin-1", ascii, "caf\xe9", cafe},
+      {"C locale: Latin-1 before a letter",
+       ascii,
+       "\xe9t\xe9",
+       {K(0x82, 0), K('t', 20), K(0x82, 0)}},
+      {"UTF-8 drops what is not UTF-8", utf8, "caf\xe9", {cafe[0], cafe[1], cafe[2]}},
+  };
+  for (const EightBitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes, 0, c.settings), c.keys);
+    EXPECT_EQ(Decode(c.bytes, 1, c.settings), c.keys);
+  }
+
+  // Another 8-bit set goes through iconv: ISO-8859-15 has the euro sign where Latin-1 has the
+  // currency sign, and the PC has neither; its 0xE9 is still e acute.
+  const KeyDecoderSettings latin9{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("ISO-8859-15")};
+  EXPECT_EQ(Decode("\xa4\xe9", 0, latin9), (Keys{K(0x82, 0)}));
+  const KeyDecoderSettings koi8{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("KOI8-R")};
+  EXPECT_EQ(Decode("\xc1", 0, koi8), Keys{});  // Cyrillic a: no glyph on this PC
+  EXPECT_EQ(Decode("\xb3", 0, koi8), Keys{});
+}
+
+TEST(KeyDecoder, WaitsLongerForSplitKeysOnARemoteTerminal) {
+  struct DelayCase {
+    const char* escDelay;
+    bool remote;
+    int ms;
+  };
+  const DelayCase delays[] = {
+      {nullptr, false, kLocalEscapeMs},
+      {nullptr, true, kRemoteEscapeMs},
+      {"25", true, 25},
+      {"0", false, 0},
+      {"1000", false, 1000},
+      {"abc", true, kRemoteEscapeMs},
+      {"", false, kLocalEscapeMs},
+      {"99999", false, kLocalEscapeMs},
+      {"-5", false, kLocalEscapeMs},
+  };
+  for (const DelayCase& d : delays) {
+    SCOPED_TRACE(d.escDelay != nullptr ? d.escDelay : "unset");
+    EXPECT_EQ(ChooseEscapeMs(d.escDelay, d.remote), d.ms);
+  }
+
+  // A Down arrow whose bytes come 80 ms apart over a slow link.
+  for (const bool remote : {false, true}) {
+    KeyDecoder decoder({ChooseEscapeMs(nullptr, remote), {}});
+    Keys out;
+    for (const char c : std::string_view("\x1b[B")) {
+      decoder.Feed(static_cast<std::uint8_t>(c), out);
+      decoder.Elapsed(80, out);
+    }
+    decoder.Elapsed(kMaxEscapeMs, out);
+    EXPECT_EQ(out, remote ? Keys{X(80)} : (Keys{K(27, 1), K('[', 26), K('B', 48)})) << remote;
   }
 }
 

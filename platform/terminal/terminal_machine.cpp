@@ -22,8 +22,8 @@ constexpr std::string_view kEnlargeRequest = "Please enlarge the terminal to 80x
 }  // namespace
 
 TerminalMachine::TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
-                                 int escapeMs)
-    : inFd_(inFd), outFd_(outFd), wakeFd_(wakeFd), writer_(traits), decoder_(escapeMs) {
+                                 KeyDecoderSettings input)
+    : inFd_(inFd), outFd_(outFd), wakeFd_(wakeFd), writer_(traits), decoder_(input) {
   out_.reserve(64 * 1024);
 }
 
@@ -129,6 +129,12 @@ void TerminalMachine::ReadInput(KeyQueue& keys) {
   lastByteAt_ = Now();
   reportedIdleMs_ = 0;
   Deliver(decoded_, keys);
+  for (const ModeReport report : decoder_.modeReports) {
+    if (onModeReport) {
+      onModeReport(report);
+    }
+  }
+  decoder_.modeReports.clear();
   if (decoder_.protocolOffered && !protocolSeen_) {
     protocolSeen_ = true;
     if (onProtocolOffered) {

@@ -18,7 +18,7 @@ namespace velmora {
 class TerminalMachine : public Machine {
  public:
   TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
-                  int escapeMs = KeyDecoder::kDefaultEscapeMs);
+                  KeyDecoderSettings input = {});
 
   void Present(const Screen& screen, const Dac& dac, CursorShape cursor) override;
   void Pump(KeyQueue& keys, Micros deadline) override;
@@ -40,6 +40,8 @@ class TerminalMachine : public Machine {
   std::function<void(int signal, KeyQueue& keys)> onSignal;
   // Called from Pump the first time the keyboard protocol is offered.
   std::function<void()> onProtocolOffered;
+  // Called with each mode report the terminal sends.
+  std::function<void(ModeReport)> onModeReport;
 
  private:
   void Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys);

@@ -6,7 +6,15 @@
 // Signals from outside only write their number to a self-pipe; the machine reads it inside
 // Pump, where ending the program by throwing ProgramExit unwinds it properly (its song stops).
 // Crash signals cannot wait for that: their handler restores the terminal with async-signal-
-// safe calls only, then lets the signal kill the process with its default action.
+// safe calls only, then lets the signal kill the process with its default action. Every signal
+// whose default action ends the process is one or the other; SIGPIPE is ignored (the terminal
+// is no pipe, and an audio back end's broken socket must not end a form being filled in).
+//
+// xterm by default sends Alt and a key as the key's character with the eighth bit set (Alt-S
+// types "ó"); while the screen is up it is asked to send ESC and the key instead (mode 1036),
+// and the mode is put back on every way out unless the terminal said it was already on. Under
+// GNU screen the request also goes through to the terminal outside (tmux passes it on only
+// with its allow-passthrough option).
 #include "platform/terminal/terminal_session.h"
 
 #include <errno.h>
@@ -22,16 +30,22 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::array kForwardedSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,
-                                          SIGHUP,   SIGQUIT, SIGINT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// Signals from outside that the program acts on in Pump: the three of the terminal's life,
+// then every one whose default action ends the process (and the real-time ones, below).
+constexpr std::array kForwardedSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,  SIGHUP,    SIGQUIT,
+                                          SIGINT,   SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
+                                          SIGXCPU,  SIGIO,   SIGPWR,  SIGSTKFLT};
+// Signals that come from a fault in the program itself, or are sent as if they did.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The restore for a crash: colours, autowrap, cursor shape and visibility, a fresh line below
 // the PC screen. The Linux console has its own cursor-shape sequence and would print the "q"
@@ -44,6 +58,40 @@ constexpr std::string_view kProtocolPop = "\x1b[<u";
 // answers: a flags reply before the attributes means the protocol is there.
 constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 constexpr Micros kReplyWait = 200'000;
+// Alt as ESC and the key (xterm's metaSendsEscape); the report request learns what it was.
+constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
+constexpr std::string_view kMetaOn = "\x1b[?1036h";
+constexpr std::string_view kMetaOff = "\x1b[?1036l";
+constexpr int kMetaMode = 1036;
+
+enum class Multiplexer { kNone, kScreen, kTmux };
+
+// The innermost one: GNU screen's windows inherit TMUX from a tmux around them.
+Multiplexer RunningUnder() {
+  const char* sty = std::getenv("STY");
+  const char* tmux = std::getenv("TMUX");
+  return sty != nullptr && *sty != '\0'     ? Multiplexer::kScreen
+         : tmux != nullptr && *tmux != '\0' ? Multiplexer::kTmux
+                                            : Multiplexer::kNone;
+}
+
+// The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
+std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
+  if (multiplexer == Multiplexer::kScreen) {
+    return "\x1bP" + std::string(bytes) + "\x1b\\";
+  }
+  if (multiplexer == Multiplexer::kTmux) {
+    std::string doubled;
+    for (const char c : bytes) {
+      doubled += c;
+      if (c == '\x1b') {
+        doubled += c;
+      }
+    }
+    return "\x1bPtmux;" + doubled + "\x1b\\";
+  }
+  return {};
+}
 
 // What the signal handlers may touch: a handler can reach nothing else. Set before the
 // handlers are installed and cleared after they are removed.
@@ -54,7 +102,10 @@ struct HandlerState {
   int savedStderr = -1;
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
+  std::string metaOffOutside;  // for the terminal outside a multiplexer; empty for none
   volatile sig_atomic_t protocolPushed = 0;
+  volatile sig_atomic_t metaAsked = 0;
+  volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
 };
 HandlerState handlerState;
 
@@ -74,6 +125,12 @@ void RestoreOnCrash(int signal) {
     WriteRaw(handlerState.ttyOut, kProtocolPop);
   }
   WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
+  if (handlerState.metaAsked) {
+    if (!handlerState.metaWasOn) {
+      WriteRaw(handlerState.ttyOut, kMetaOff);
+    }
+    WriteRaw(handlerState.ttyOut, handlerState.metaOffOutside);
+  }
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
     ::dup2(handlerState.savedStderr, 2);
@@ -99,14 +156,16 @@ termios RawModes(termios t) {
   return t;
 }
 
-int EscapeDelay() {
-  // ncurses users know this name for the lone-Esc wait.
-  const char* value = std::getenv("ESCDELAY");
-  if (value == nullptr) {
-    return KeyDecoder::kDefaultEscapeMs;
-  }
-  const int ms = std::atoi(value);
-  return ms > 0 && ms <= 2000 ? ms : KeyDecoder::kDefaultEscapeMs;
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+KeyDecoderSettings InputSettings(const TerminalFacts& facts) {
+  // A terminal at the far end of SSH (or of the door, which sets SSH_CONNECTION) may deliver
+  // a key's bytes apart.
+  const bool remote = Set("SSH_TTY") || Set("SSH_CONNECTION");
+  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote), InputCharsetFor(facts.codeset)};
 }
 
 int TerminalRows(int fd) {
@@ -116,8 +175,8 @@ int TerminalRows(int fd) {
 
 class Session {
  public:
-  Session(const TerminalOptions& options, TerminalTraits traits)
-      : options_(options), traits_(traits) {}
+  Session(const TerminalOptions& options, const TerminalFacts& facts)
+      : options_(options), facts_(facts), traits_(ChooseTraits(facts)) {}
 
   bool Open() {
     if (::tcgetattr(kIn, &saved_) != 0) {
@@ -134,14 +193,29 @@ class Session {
     handlerState.saved = saved_;
     handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
     handlerState.protocolPushed = 0;
+    handlerState.metaAsked = 0;
+    handlerState.metaWasOn = 0;
+    handlerState.metaOffOutside = PassedThrough(kMetaOff, multiplexer_);
 
+    forwarded_.assign(kForwardedSignals.begin(), kForwardedSignals.end());
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+      struct sigaction now {};
+      if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+        forwarded_.push_back(s);  // those a library has not taken for itself
+      }
+    }
+    oldForwarded_.resize(forwarded_.size());
     struct sigaction forward {};
     forward.sa_handler = ForwardSignal;
     forward.sa_flags = SA_RESTART;
     sigemptyset(&forward.sa_mask);
-    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
-      ::sigaction(kForwardedSignals[i], &forward, &oldForwarded_[i]);
+    for (std::size_t i = 0; i < forwarded_.size(); ++i) {
+      ::sigaction(forwarded_[i], &forward, &oldForwarded_[i]);
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe_);
     struct sigaction crash {};
     crash.sa_handler = RestoreOnCrash;
     sigemptyset(&crash.sa_mask);
@@ -158,8 +232,14 @@ class Session {
       ::close(devNull);
     }
 
-    machine_.emplace(kIn, kOut, wakeRead_, traits_, EscapeDelay());
+    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
+    machine_->onModeReport = [](ModeReport report) {
+      // The answer to the request sent before the mode is set: the user's own setting.
+      if (report.mode == kMetaMode && (report.state == 1 || report.state == 3)) {
+        handlerState.metaWasOn = 1;
+      }
+    };
     machine_->onProtocolOffered = [this] {
       machine_->Write(kProtocolPush);
       handlerState.protocolPushed = 1;
@@ -188,7 +268,8 @@ class Session {
     }
   }
 
-  void Close() {
+  // With a line to follow, the prompt goes below the whole 80x25 screen.
+  void Close(bool lineFollows = false) {
     if (!machine_) {
       return;
     }
@@ -196,7 +277,7 @@ class Session {
       KeyQueue ignored;
       machine_->AwaitAttributes(ignored, kReplyWait);
     }
-    LeaveScreen();
+    LeaveScreen(lineFollows);
     machine_.reset();
     if (handlerState.savedStderr >= 0) {
       std::fflush(stderr);
@@ -207,8 +288,9 @@ class Session {
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
       ::sigaction(kCrashSignals[i], &oldCrash_[i], nullptr);
     }
-    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
-      ::sigaction(kForwardedSignals[i], &oldForwarded_[i], nullptr);
+    ::sigaction(SIGPIPE, &oldPipe_, nullptr);
+    for (std::size_t i = 0; i < forwarded_.size(); ++i) {
+      ::sigaction(forwarded_[i], &oldForwarded_[i], nullptr);
     }
     ::close(handlerState.wakeWrite);
     ::close(wakeRead_);
@@ -223,8 +305,8 @@ class Session {
   static constexpr int kOut = 1;
 
   bool Terminates(int signal) const {
-    return signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT ||
-           (signal == SIGINT && !options_.sigintIsCtrlBreak);
+    return signal != SIGWINCH && signal != SIGCONT && signal != SIGTSTP &&
+           (signal != SIGINT || !options_.sigintIsCtrlBreak);
   }
 
   void OnSignal(int signal, KeyQueue& keys) {
@@ -248,7 +330,15 @@ class Session {
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
-    enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    enter += "\x1b[H\x1b[?7l";    // autowrap off: the bottom-right cell must not scroll
+    if (!traits_.linuxConsole) {  // which would print the report request's final byte
+      if (first) {
+        enter += kMetaQuery;
+      }
+      enter += kMetaOn;
+      enter += PassedThrough(kMetaOn, multiplexer_);
+      handlerState.metaAsked = 1;
+    }
     if (first) {
       enter += kProtocolQuery;
       queried_ = true;
@@ -259,19 +349,28 @@ class Session {
     machine_->Repaint();
   }
 
-  void LeaveScreen() {
+  void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
       leave += "\x1b[H\x1b[J";
     } else {
-      // The prompt goes on the line below the PC cursor's row.
-      leave += "\x1b[" + std::to_string(machine_->lastScreen().cursorRow) + ";1H\r\n";
+      // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
+      // save's runtime error) below the picture.
+      const int row = lineFollows ? kScreenRows : machine_->lastScreen().cursorRow;
+      leave += "\x1b[" + std::to_string(row) + ";1H\r\n";
     }
     leave += "\x1b[?7h";
     leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
     leave += "\x1b[?25h";
     if (handlerState.protocolPushed) {
       leave += kProtocolPop;
+    }
+    if (handlerState.metaAsked) {
+      if (!handlerState.metaWasOn) {
+        leave += kMetaOff;
+      }
+      leave += handlerState.metaOffOutside;
+      handlerState.metaAsked = 0;
     }
     machine_->Write(leave);
     ::tcsetattr(kIn, TCSADRAIN, &saved_);
@@ -294,12 +393,16 @@ class Session {
   }
 
   TerminalOptions options_;
+  TerminalFacts facts_;
   TerminalTraits traits_;
   termios saved_{};
   termios raw_{};
   int wakeRead_ = -1;
   bool queried_ = false;
-  std::array<struct sigaction, kForwardedSignals.size()> oldForwarded_{};
+  std::vector<int> forwarded_;
+  std::vector<struct sigaction> oldForwarded_;
+  struct sigaction oldPipe_ {};
+  Multiplexer multiplexer_ = RunningUnder();
   std::array<struct sigaction, kCrashSignals.size()> oldCrash_{};
   std::optional<TerminalMachine> machine_;
 };
@@ -327,9 +430,16 @@ int RunOnTerminal(const TerminalOptions& options,
                  program_invocation_short_name);
     return 1;
   }
+  const TerminalFacts facts = ReadTerminalFacts();
+  if (facts.term.empty() || facts.term == "dumb") {
+    std::fprintf(stderr, "%s: %s: this program needs a terminal that can show an 80x25 screen.\n",
+                 program_invocation_short_name,
+                 facts.term.empty() ? "TERM is not set" : "TERM=dumb cannot move the cursor");
+    return 1;
+  }
   ProgramExit result;
   {
-    Session session(options, ChooseTraits(ReadTerminalFacts()));
+    Session session(options, facts);
     if (!session.Open()) {
       std::fprintf(stderr, "%s: could not take over the terminal: %s\n",
                    program_invocation_short_name, std::strerror(errno));
@@ -345,7 +455,7 @@ int RunOnTerminal(const TerminalOptions& options,
         result = ProgramExit{128 + late, result.consoleLine, late};
       }
     }
-    session.Close();
+    session.Close(!result.consoleLine.empty());
   }
   if (!result.consoleLine.empty()) {
     std::fputs(result.consoleLine.c_str(), stdout);

@@ -1,6 +1,9 @@
-// The demo program on a pseudo-terminal: after every way out (the end, an error line, signals
-// from outside, Ctrl-Break, a crash, a suspension) the terminal's modes are exactly what they
-// were before, the cursor is shown again, and the exit status is the one the way out implies.
+// The demo program on a pseudo-terminal: after every way out (the end, an error line, every
+// signal whose default action ends a process, Ctrl-Break, a crash, a suspension) the
+// terminal's modes are exactly what they were before, the cursor is shown again, the keyboard
+// protocol and xterm's Alt mode are given back, and the exit status is the one the way out
+// implies. Also: what the input side reads (split keys on a remote terminal, 8-bit text in
+// the locale's character set) and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,12 +15,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int kTimeoutMs = 5000;
 
@@ -38,7 +46,7 @@ class DemoOnPty {
   // window. Without, the demo gets a process group of its own in this session: a group whose
   // parent is in another group of the session is not orphaned, so SIGTSTP can stop it.
   explicit DemoOnPty(const std::vector<std::string>& args, bool ownSession = true,
-                     const char* term = "xterm-256color") {
+                     const char* term = "xterm-256color", const Environment& environment = {}) {
     winsize size{30, 100, 0, 0};
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
@@ -56,8 +64,17 @@ class DemoOnPty {
       close(master_);
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      setenv("TERM", term, 1);
-      unsetenv("TMUX");
+      if (term != nullptr) {
+        setenv("TERM", term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+      for (const char* name : {"TMUX", "STY", "SSH_TTY", "SSH_CONNECTION", "ESCDELAY"}) {
+        unsetenv(name);
+      }
+      for (const auto& [name, value] : environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(TERMINAL_DEMO_PATH));
       for (const std::string& a : args) {
@@ -86,6 +103,15 @@ class DemoOnPty {
       }
     }
     return true;
+  }
+
+  // Typed bytes with a pause after each piece, as a slow link delivers them.
+  void TypeApart(const std::vector<std::string_view>& pieces, int pauseMs) {
+    for (const std::string_view piece : pieces) {
+      Type(piece);
+      const timespec pause{0, pauseMs * 1'000'000L};
+      nanosleep(&pause, nullptr);
+    }
   }
 
   void Type(std::string_view bytes) {
@@ -140,17 +166,30 @@ class DemoOnPty {
   bool exited_ = false;
 };
 
+// What the demo sent after the first occurrence of `from`.
+std::string After(const std::string& output, std::string_view from) {
+  const std::size_t at = output.find(from);
+  return at == std::string::npos ? std::string() : output.substr(at + from.size());
+}
+
+// The terminal's answers to the start-up queries: the keyboard protocol is there, then the
+// device attributes.
+constexpr std::string_view kProtocolReply = "\x1b[?0u\x1b[?62;c";
+constexpr std::string_view kProtocolPush = "\x1b[>1u";
+constexpr std::string_view kMetaOn = "\x1b[?1036h";
+
 TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
   struct Case {
-    const char* name;
+    std::string name;
     std::vector<std::string> args;
     std::function<void(DemoOnPty&)> act;
     int exitCode;  // -1 when a signal ends it
     int signal;
     std::string outputHas;
     const char* term = "xterm-256color";
+    std::string_view reply = kProtocolReply;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"Esc", {}, [](DemoOnPty& d) { d.Type("\x1b"); }, 0, 0, ""},
       {"error line", {}, [](DemoOnPty& d) { d.Type("e"); }, 5, 0, "Runtime error 5 at demo.\r\n"},
       {"SIGTERM", {}, [](DemoOnPty& d) { d.Signal(SIGTERM); }, -1, SIGTERM, ""},
@@ -167,12 +206,39 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
        SIGABRT,
        "\x1b[?0c",
        "linux"},
+      // Ignored: the program goes on, and ends as usual.
+      {"SIGPIPE",
+       {},
+       [](DemoOnPty& d) {
+         d.Signal(SIGPIPE);
+         d.Type("\x1b");
+       },
+       0,
+       0,
+       ""},
   };
+  // Every other signal whose default action ends a process ends the demo by that signal, the
+  // terminal given back first.
+  for (const int signal :
+       {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+        SIGRTMAX, SIGILL, SIGTRAP, SIGSYS, SIGSEGV, SIGBUS, SIGFPE}) {
+    cases.push_back(
+        {std::string("signal ") +
+             (sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : std::to_string(signal)),
+         {},
+         [signal](DemoOnPty& d) { d.Signal(signal); },
+         -1,
+         signal,
+         ""});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DemoOnPty demo(c.args, true, c.term);
     ASSERT_TRUE(demo.ReadUntil("terminal demo"));
     EXPECT_FALSE(SameModes(demo.Modes(), demo.before));  // raw mode while the screen is up
+    const bool console = std::string_view(c.term) == "linux";
+    demo.Type(c.reply);
+    ASSERT_TRUE(demo.ReadUntil(kProtocolPush));
     c.act(demo);
     const int status = demo.Wait();
     if (c.signal != 0) {
@@ -187,6 +253,101 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
     if (!c.outputHas.empty()) {
       EXPECT_NE(demo.output.find(c.outputHas), std::string::npos);
     }
+    EXPECT_NE(After(demo.output, kProtocolPush).find("\x1b[<u"), std::string::npos);
+    if (console) {
+      EXPECT_EQ(demo.output.find(kMetaOn), std::string::npos);  // the console knows no such mode
+    } else {
+      EXPECT_NE(After(demo.output, kMetaOn).find("\x1b[?1036l"), std::string::npos);
+    }
+  }
+}
+
+TEST(TerminalSession, RuntimeErrorLineGoesBelowTheScreen) {
+  DemoOnPty demo({});
+  ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+  demo.Type("e");  // the demo's cursor is on row 20
+  const int status = demo.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  const std::string tail = After(demo.output, "\x1b[25;1H\r\n");
+  EXPECT_NE(tail.find("Runtime error 5 at demo.\r\n"), std::string::npos) << tail;
+}
+
+TEST(TerminalSession, LeavesXtermsAltModeOnWhenItWasOn) {
+  DemoOnPty demo({});
+  ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+  EXPECT_NE(demo.output.find("\x1b[?1036$p"), std::string::npos);  // asked before setting it
+  demo.Type("\x1b[?1036;1$y\x1b[?62;c");
+  demo.Type("x");  // the crash path too
+  const int status = demo.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+  EXPECT_EQ(After(demo.output, kMetaOn).find("\x1b[?1036l"), std::string::npos);
+}
+
+TEST(TerminalSession, WaitsForSplitKeysOnARemoteTerminal) {
+  // A Down arrow whose bytes arrive 80 ms apart: one key over SSH, three on this machine, and
+  // ESCDELAY wins over both.
+  struct Case {
+    const char* name;
+    Environment environment;
+    bool arrow;
+  };
+  const Case cases[] = {
+      {"over SSH", {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}}, true},
+      {"SSH_TTY", {{"SSH_TTY", "/dev/pts/9"}}, true},
+      {"local", {}, false},
+      {"ESCDELAY", {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}, {"ESCDELAY", "20"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoOnPty demo({}, true, "xterm-256color", c.environment);
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    demo.TypeApart({"\x1b", "[", "B"}, 80);
+    if (c.arrow) {
+      EXPECT_TRUE(demo.ReadUntil("0,80"));
+      demo.Type("\x1b");
+    }
+    // Read as Esc, the first byte ends the demo.
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(demo.output.find("0,80") != std::string::npos, c.arrow);
+  }
+}
+
+TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
+  // A Latin-1 terminal types e acute as E9: CP437's 130, in the C locale and in a Latin-1 one.
+  std::vector<Environment> environments = {{{"LC_ALL", "C"}}};
+  std::string scratch = (std::filesystem::temp_directory_path() / "locale-XXXXXX").string();
+  if (mkdtemp(scratch.data()) != nullptr) {
+    const std::string make =
+        "localedef -i en_US -f ISO-8859-1 " + scratch + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+    if (std::system(make.c_str()) == 0) {
+      environments.push_back({{"LOCPATH", scratch}, {"LC_ALL", "en_US.ISO-8859-1"}});
+    } else {
+      ADD_FAILURE() << "localedef could not make a Latin-1 locale";
+    }
+  }
+  for (const Environment& environment : environments) {
+    SCOPED_TRACE(environment.back().second);
+    DemoOnPty demo({}, true, "xterm-256color", environment);
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    demo.Type("\xe9");
+    EXPECT_TRUE(demo.ReadUntil("130"));
+    demo.Type("\x1b");
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+TEST(TerminalSession, RefusesATerminalThatCannotDraw) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term != nullptr ? term : "no TERM");
+    DemoOnPty demo({}, true, term);
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(demo.output.find('\x1b'), std::string::npos) << demo.output;
+    EXPECT_EQ(std::count(demo.output.begin(), demo.output.end(), '\n'), 1) << demo.output;
+    EXPECT_NE(demo.output.find("TERM"), std::string::npos);
   }
 }
 

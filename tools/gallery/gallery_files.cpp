@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "tools/pictures/png_image.h"
 #include "tools/pictures/screen_dump.h"
 
 namespace velmora {
@@ -41,21 +42,28 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Width and height from a PNG's header chunk, or nothing if it is no PNG.
-std::optional<std::pair<int, int>> PngSize(const std::string& bytes) {
-  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 24 || bytes.compare(0, kSignature.size(), kSignature) != 0 ||
-      bytes.compare(12, 4, "IHDR") != 0) {
+// Where two pictures of the screen differ: nothing when their pixels agree.
+std::optional<std::string> PictureDifference(const std::string& name, const fs::path& fresh,
+                                             const fs::path& committed) {
+  const std::optional<PngPixels> made = ReadPngFile(fresh.string());
+  const std::optional<PngPixels> kept = ReadPngFile(committed.string());
+  if (!kept || !made || kept->width != made->width || kept->height != made->height) {
+    return name + ": not a PNG of the screen's size";
+  }
+  int count = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < made->pixels.size(); ++i) {
+    if (made->pixels[i] != kept->pixels[i]) {
+      first = count++ == 0 ? i : first;
+    }
+  }
+  if (count == 0) {
     return std::nullopt;
   }
-  const auto word = [&](std::size_t at) {
-    int value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-      value = value << 8 | static_cast<std::uint8_t>(bytes[i]);
-    }
-    return value;
-  };
-  return std::pair{word(16), word(20)};
+  const std::size_t width = static_cast<std::size_t>(made->width);
+  return name + ": the picture differs in " + std::to_string(count) +
+         (count == 1 ? " pixel, at x " : " pixels, first at x ") + std::to_string(first % width) +
+         ", y " + std::to_string(first / width);
 }
 
 std::string ScreenDifference(const std::string& name, const std::string& fresh,
@@ -83,8 +91,8 @@ std::string WriteGallery(const std::vector<SceneResult>& results, std::string_vi
                          const fs::path& dir) {
   for (const SceneResult& result : results) {
     for (const Shot& shot : result.shots) {
-      const std::string error =
-          DumpFrame(shot.frame.screen, shot.frame.dac, (dir / (shot.name + ".png")).string());
+      const std::string error = DumpFrame(shot.frame.screen, shot.frame.dac, shot.frame.cursor,
+                                          (dir / (shot.name + ".png")).string());
       if (!error.empty()) {
         return shot.name + ": " + error;
       }
@@ -110,15 +118,16 @@ std::vector<std::string> CompareGallery(const fs::path& fresh, const fs::path& c
       problems.push_back(name + ": missing");
       continue;
     }
+    if (name.ends_with(".png")) {
+      // Pixels, not bytes: the file's bytes depend on the PNG library's version.
+      if (auto difference = PictureDifference(name, fresh / name, committed / name)) {
+        problems.push_back(*difference);
+      }
+      continue;
+    }
     const std::string made = ReadFile(fresh / name).value_or("");
     const std::string kept = ReadFile(committed / name).value_or("");
-    if (name.ends_with(".png")) {
-      // The picture is ansilove's drawing of the .bin beside it; only its form is checked.
-      const auto size = PngSize(kept);
-      if (!size || *size != PngSize(made)) {
-        problems.push_back(name + ": not a PNG of the screen's size");
-      }
-    } else if (made != kept) {
+    if (made != kept) {
       problems.push_back(name.ends_with(".bin") ? ScreenDifference(name, made, kept)
                                                 : name + ": differs from what the program saves");
     }

@@ -1,7 +1,7 @@
 // The gallery on disk: for each screen NAME.bin (its 4,000 bytes as shown, colours through the
-// palette) and NAME.png (the VGA look, by ansilove), the files the scenes saved, and the contact
-// address the programs were built with. The .bin dumps are what a check compares: the PNGs
-// follow from them, and their bytes depend on the PNG library's version.
+// palette) and NAME.png (the frame's pixels as the window draws them), the files the scenes
+// saved, and the contact address the programs were built with. A check compares the .bin dumps
+// byte for byte and the pictures pixel for pixel (their bytes depend on the PNG library).
 #pragma once
 
 #include <filesystem>
@@ -20,7 +20,7 @@ std::string WriteGallery(const std::vector<SceneResult>& results, std::string_vi
                          const std::filesystem::path& dir);
 
 // What differs between a freshly written gallery and the committed one, a line per screen or
-// file, naming it (and, for a screen, the first cell that differs). Empty when they agree.
+// file, naming it (and, for a screen, the first cell or pixel that differs). Empty when they agree.
 std::vector<std::string> CompareGallery(const std::filesystem::path& fresh,
                                         const std::filesystem::path& committed);
 

@@ -18,6 +18,7 @@
 #include "tools/gallery/gallery_files.h"
 #include "tools/gallery/scene_machine.h"
 #include "tools/gallery/scenes.h"
+#include "tools/pictures/png_image.h"
 
 namespace velmora {
 namespace {
@@ -134,21 +135,19 @@ class CompareGalleryTest : public testing::Test {
   static void Put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  // A PNG header of the given size, which is all the comparison reads of a picture.
-  static std::string Png(int width, int height) {
-    std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8);
-    for (const int value : {width, height}) {
-      for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes += static_cast<char>((value >> shift) & 0xFF);
-      }
+  // A black picture of the given size, with one pixel changed if asked.
+  static void PutPng(const fs::path& path, int width, int height, int changedPixel = -1) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    if (changedPixel >= 0) {
+      pixels[changedPixel] = 0xFFFFFF;
     }
-    return bytes;
+    ASSERT_EQ(WritePngFile(path.string(), width, height, pixels), "");
   }
   // One screen and one saved file, the same in both.
   void Both() {
     for (const fs::path& dir : {fresh_, committed_}) {
       Put(dir / "menu.bin", std::string(4000, 'a'));
-      Put(dir / "menu.png", Png(720, 400));
+      PutPng(dir / "menu.png", 720, 400);
       Put(dir / "VEL_CODE.APP", "handle - nyx\r\n");
     }
   }
@@ -185,8 +184,14 @@ TEST_F(CompareGalleryTest, NamesEachScreenOrFileThatDiffers) {
        [](auto&, auto& c) { Put(c / "loading.bin", std::string(4000, 'l')); },
        {"loading.bin: no longer made by the gallery"}},
       {"a picture of another size",
-       [](auto&, auto& c) { Put(c / "menu.png", Png(640, 400)); },
+       [](auto&, auto& c) { PutPng(c / "menu.png", 640, 400); },
        {"menu.png: not a PNG of the screen's size"}},
+      {"no picture at all",
+       [](auto&, auto& c) { Put(c / "menu.png", "\x89PNG"); },
+       {"menu.png: not a PNG of the screen's size"}},
+      {"a changed pixel",
+       [](auto&, auto& c) { PutPng(c / "menu.png", 720, 400, 3 * 720 + 5); },
+       {"menu.png: the picture differs in 1 pixel, at x 5, y 3"}},
       {"hidden files", [](auto&, auto& c) { Put(c / ".gitattributes", "*.APP -text\n"); }, {}},
   };
   for (const auto& c : kCases) {

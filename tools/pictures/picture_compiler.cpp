@@ -1,5 +1,6 @@
-// Build step: one picture source to the C++ definition of its stored form. Fails, naming the
-// picture, when the picture does not come out at its byte count or writes where it must not.
+// Build step: one picture source (.pic, .ans, .bin or .xb) to the C++ definition of its stored
+// form. Fails, naming the picture, when the source cannot be read, or the picture does not come
+// out at its byte count or writes where it must not.
 //
 //   picture_compiler --name JoinIntroImage --source intro.pic --label joinform/art/intro.pic
 //                    --form crunched|rows --bytes 1138 [--trailing-row-codes 78]
@@ -10,17 +11,18 @@
 
 #include "tools/pictures/generated_source.h"
 #include "tools/pictures/picture_encoder.h"
+#include "tools/pictures/picture_file.h"
 #include "tools/pictures/picture_rules.h"
 #include "tools/pictures/picture_source.h"
 
 namespace velmora {
 namespace {
 
-Compiled CompilePicture(const CommandLine& args, const std::string& text) {
+Compiled CompileStoredForm(const CommandLine& args, const std::string& text) {
   const std::string form = args.One("form");
-  const ParsedPicture parsed = ParsePictureSource(text);
+  const ParsedPicture parsed = ReadPictureFile(args.One("source"), text);
   if (!parsed.error.empty()) {
-    return CompileFailure(args.One("label") + ": " + parsed.error);
+    return CompileFailure(parsed.error);
   }
   const std::size_t bytes = std::stoul(args.One("bytes"));
   PictureRules rules{};
@@ -74,6 +76,15 @@ Compiled CompilePicture(const CommandLine& args, const std::string& text) {
   }
 
   return {.definitions = ByteArrayDefinitions(type, args.One("name"), stored), .error = ""};
+}
+
+// Every fault names the source file first.
+Compiled CompilePicture(const CommandLine& args, const std::string& text) {
+  Compiled compiled = CompileStoredForm(args, text);
+  if (!compiled.error.empty()) {
+    compiled.error = args.One("label") + ": " + compiled.error;
+  }
+  return compiled;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string ReadLayerLine(PictureSource& picture, Layer layer, int row, std::str
 
 ParsedPicture ParsePictureSource(std::string_view source) {
   ParsedPicture parsed;
-  parsed.picture.cells.fill(ScreenCell{' ', 0x07});
+  parsed.picture.cells.fill(kUntouchedCell);
   Layer layer = Layer::kNone;
   int row = 0;
   int lineNumber = 0;
@@ -111,6 +111,7 @@ ParsedPicture ParsePictureSource(std::string_view source) {
       continue;
     }
     if (layer == Layer::kNone) {
+      parsed.notes += std::string(line) + "\n";
       continue;
     }
     ++row;
@@ -138,7 +139,11 @@ std::string WritePictureSource(const PictureSource& picture) {
   std::string text = "[text]\n";
   std::string foreground = "[fg]\n";
   std::string background = "[bg]\n";
+  int lastRow = 0;  // rows below it are left out of every layer
   for (int row = 1; row <= kScreenRows; ++row) {
+    lastRow = picture.rowLength[row - 1] > 0 ? row : lastRow;
+  }
+  for (int row = 1; row <= lastRow; ++row) {
     std::vector<std::uint8_t> glyphs;
     std::string fg;
     std::string bg;
@@ -153,6 +158,19 @@ std::string WritePictureSource(const PictureSource& picture) {
     background += bg + "\n";
   }
   return text + foreground + background;
+}
+
+void TrimUntouchedEnds(PictureSource& picture) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int& length = picture.rowLength[row - 1];
+    while (length > 0 && picture.At(length, row) == kUntouchedCell) {
+      --length;
+    }
+  }
+}
+
+std::string CellName(int column, int row) {
+  return "(" + std::to_string(column) + "," + std::to_string(row) + ")";
 }
 
 }  // namespace velmora

@@ -19,8 +19,11 @@
 
 namespace velmora {
 
+// What a cell the picture does not draw holds in a PictureSource.
+constexpr ScreenCell kUntouchedCell{' ', 0x07};
+
 struct PictureSource {
-  std::array<ScreenCell, kScreenCells> cells{};  // untouched cells are light grey blanks
+  std::array<ScreenCell, kScreenCells> cells{};  // untouched cells are kUntouchedCell
   std::array<int, kScreenRows> rowLength{};      // cells the row writes, from column 1
 
   ScreenCell& At(int column, int row) { return cells[(row - 1) * kScreenColumns + column - 1]; }
@@ -32,11 +35,19 @@ struct PictureSource {
 struct ParsedPicture {
   PictureSource picture;
   std::string error;  // empty when the source was read whole; names the line otherwise
+  std::string notes;  // the free lines before the first layer, each ending in a line feed
 };
 ParsedPicture ParsePictureSource(std::string_view source);
 
 // The three layers of a picture, as ParsePictureSource reads them back (for tools that turn a
-// screen into an editable picture).
+// screen into an editable picture), each down to the last row the picture draws on.
 std::string WritePictureSource(const PictureSource& picture);
+
+// Ends each row at its last cell that differs from an untouched one: for the art editors'
+// formats, which fill a row out with blanks in the default colours where nothing is drawn.
+void TrimUntouchedEnds(PictureSource& picture);
+
+// "(column,row)" of a cell.
+std::string CellName(int column, int row);
 
 }  // namespace velmora

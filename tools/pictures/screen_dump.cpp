@@ -1,8 +1,10 @@
-// Screen to .BIN bytes, DAC colours to standard colours, and the ansilove call.
+// Screen to .BIN bytes, DAC colours to standard colours, and the screen's pixels to PNG.
 #include "tools/pictures/screen_dump.h"
 
-#include <cstdlib>
 #include <fstream>
+
+#include "platform/pixels/pixel_renderer.h"
+#include "tools/pictures/png_image.h"
 
 namespace velmora {
 namespace {
@@ -14,14 +16,13 @@ int Distance(DacEntry a, DacEntry b) {
   return red * red + green * green + blue * blue;
 }
 
-// Single quotes around a path for the shell, with any quote in it closed and reopened.
-std::string Quoted(const std::string& path) {
-  std::string quoted = "'";
-  for (const char c : path) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
+// Loaded once: every dump of a run draws with the same glyphs.
+const VgaFontResult& Font() {
+  static const VgaFontResult font = LoadVgaFont();
+  return font;
 }
+
+constexpr CursorShape kNoCursor{0x20, 0x00};
 
 }  // namespace
 
@@ -57,24 +58,54 @@ std::vector<std::uint8_t> FrameBin(const Screen& screen, const Dac& dac) {
   return bin;
 }
 
-std::string WriteBinAndPng(const std::vector<std::uint8_t>& bin, const std::string& pngPath) {
+Screen ScreenOfBin(const std::vector<std::uint8_t>& bin) {
+  Screen screen;
+  for (std::size_t i = 0; i < screen.cells.size(); ++i) {
+    const std::size_t at = 2 * i;
+    screen.cells[i] = {at < bin.size() ? bin[at] : std::uint8_t{0},
+                       at + 1 < bin.size() ? bin[at + 1] : CellAttribute{0}};
+  }
+  return screen;
+}
+
+std::string WriteScreenPng(const Screen& screen, const Dac& dac, CursorShape cursor,
+                           const std::string& pngPath) {
+  if (const auto* error = std::get_if<std::string>(&Font())) {
+    return *error;
+  }
+  std::vector<Pixel> pixels(kScreenPixels);
+  RenderScreen(screen, dac, cursor, 0, std::get<VgaFont>(Font()), pixels);
+  return WritePngFile(pngPath, kScreenWidthPixels, kScreenHeightPixels, pixels);
+}
+
+std::string BinPathOf(const std::string& pngPath) {
   std::string binPath = pngPath;
-  if (binPath.size() > 4 && binPath.substr(binPath.size() - 4) == ".png") {
+  if (binPath.ends_with(".png")) {
     binPath.resize(binPath.size() - 4);
   }
-  binPath += ".bin";
+  return binPath + ".bin";
+}
+
+std::string WriteBin(const std::vector<std::uint8_t>& bin, const std::string& binPath) {
   std::ofstream out(binPath, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
   out.close();
-  if (!out) {
-    return "cannot write " + binPath;
+  return out ? "" : "cannot write " + binPath;
+}
+
+std::string DumpScreen(const Screen& screen, const std::string& pngPath) {
+  if (std::string error = WriteBin(ScreenBin(screen), BinPathOf(pngPath)); !error.empty()) {
+    return error;
   }
-  const std::string command = "ansilove -q -t bin -c 80 -f 80x25 -b 9 -o " + Quoted(pngPath) + " " +
-                              Quoted(binPath) + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) {
-    return "ansilove could not render " + binPath + " (is the ansilove package installed?)";
+  return WriteScreenPng(screen, StandardDac(), kNoCursor, pngPath);
+}
+
+std::string DumpFrame(const Screen& screen, const Dac& dac, CursorShape cursor,
+                      const std::string& pngPath) {
+  if (std::string error = WriteBin(FrameBin(screen, dac), BinPathOf(pngPath)); !error.empty()) {
+    return error;
   }
-  return "";
+  return WriteScreenPng(screen, dac, cursor, pngPath);
 }
 
 }  // namespace velmora

@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::uint8_t> bin;
-  if (input.size() > 4 && input.substr(input.size() - 4) == ".bin") {
+  if (input.ends_with(".bin")) {
     bin.assign(text->begin(), text->end());
-    bin.resize(velmora::kScreenCells * 2, 0);
   } else {
     const velmora::ParsedPicture parsed = velmora::ParsePictureSource(*text);
     if (!parsed.error.empty()) {
@@ -31,7 +30,7 @@ int main(int argc, char** argv) {
     }
     bin = velmora::EncodeScreenRows(parsed.picture, velmora::kScreenRows);
   }
-  const std::string error = velmora::WriteBinAndPng(bin, argv[2]);
+  const std::string error = velmora::DumpScreen(velmora::ScreenOfBin(bin), argv[2]);
   if (!error.empty()) {
     std::fprintf(stderr, "screen_dump: %s\n", error.c_str());
     return 1;

@@ -15,7 +15,12 @@ function(velmora_stored_art lib name tool what source)
   target_sources(${lib} PRIVATE ${out})
 endfunction()
 
-# velmora_picture(LIB NAME SOURCE f.pic FORM crunched|rows BYTES n ROWS a-b
+# Every stored picture back out as NAME.ans and NAME.bin in art-export/, for art editors.
+if(NOT TARGET export-art)
+  add_custom_target(export-art COMMENT "Stored pictures as .ans and .bin in art-export/")
+endif()
+
+# velmora_picture(LIB NAME SOURCE f.pic|f.ans|f.bin|f.xb FORM crunched|rows BYTES n ROWS a-b
 #                 [TRAILING_ROW_CODES n] [FREE cols:rows ...] INCLUDE header)
 function(velmora_picture lib name)
   cmake_parse_arguments(ARG "" "SOURCE;FORM;BYTES;ROWS;TRAILING_ROW_CODES;INCLUDE" "FREE" ${ARGN})
@@ -28,6 +33,16 @@ function(velmora_picture lib name)
   endif()
   velmora_stored_art(${lib} ${name} picture_compiler Picture ${ARG_SOURCE}
     --form ${ARG_FORM} --bytes ${ARG_BYTES} --rows ${ARG_ROWS} ${extra} --include ${ARG_INCLUDE})
+
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+  set(out ${CMAKE_BINARY_DIR}/art-export/${name})
+  add_custom_target(export-${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/art-export
+    COMMAND picture_convert ${source} ${out}.ans --title ${name}
+    COMMAND picture_convert ${source} ${out}.bin
+    DEPENDS picture_convert ${source}
+    VERBATIM)
+  add_dependencies(export-art export-${name})
 endfunction()
 
 # velmora_banner(LIB NAME SOURCE f.txt LENGTHS a,b,... [ALLOW c,d] INCLUDE header)

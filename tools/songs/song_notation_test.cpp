@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tools/songs/song_playthrough.h"
@@ -140,6 +141,27 @@ TEST(SongPlaythrough, NamesWhatIsWrongWithAPass) {
   }
 }
 
+TEST(SongPlaythrough, NamesALevelOutsideOurSongsWindow) {
+  struct Case {
+    double peak, rms;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {0.70, 0.14, ""},  // -3.1 dBFS peak, -17.1 dBFS RMS
+      {0.90, 0.14, "peaks at -0.9 dBFS, not below -1 dBFS"},
+      {0.70, 0.09, "averages -20.9 dBFS RMS, outside -20 to -14 dBFS"},
+      {0.85, 0.21, "averages -13.6 dBFS RMS, outside -20 to -14 dBFS"},
+      // The chip's old fixed 13.5 dB of headroom left the songs here.
+      {0.19, 0.039, "averages -28.2 dBFS RMS, outside -20 to -14 dBFS"},
+  };
+  for (const Case& c : cases) {
+    Playthrough pass;
+    pass.peak = c.peak;
+    pass.rms = c.rms;
+    EXPECT_EQ(LevelFault(pass), c.fault);
+  }
+}
+
 TEST(SongPlaythrough, PlaysACompiledSongOnTheChip) {
   const CompiledSong song = CompileSong(
       "instrument 0\n carrier multiplier=1 attack=15 decay=2 sustain=2 release=5 sustaining=1\n"
@@ -152,6 +174,11 @@ TEST(SongPlaythrough, PlaysACompiledSongOnTheChip) {
   EXPECT_NEAR(played.seconds, 8, 1);         // 64 rows at two ticks a row: 7.03 seconds
   EXPECT_GT(played.rmsPerSecond[1], 0.005);  // the note sounds for its 32 rows ...
   EXPECT_LT(played.rmsPerSecond[5], 0.001);  // ... and is gone after its release
+  double squares = 0;  // the whole pass's RMS is the quadratic mean of its seconds'
+  for (const double second : played.rmsPerSecond) {
+    squares += second * second;
+  }
+  EXPECT_NEAR(played.rms, std::sqrt(squares / played.seconds), 1e-9);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "music/song_renderer.h"
 
@@ -13,6 +14,7 @@ Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate, doub
   renderer.Start(song);
   Playthrough result;
   std::vector<std::int16_t> second(static_cast<std::size_t>(sampleRate));
+  double passSum = 0;
   while (result.seconds < maxSeconds && renderer.player().loops() == 0) {
     renderer.Render(second);
     double sum = 0;
@@ -23,6 +25,10 @@ Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate, doub
     }
     result.rmsPerSecond.push_back(std::sqrt(sum / static_cast<double>(second.size())));
     result.seconds += 1;
+    passSum += sum;
+  }
+  if (result.seconds > 0) {
+    result.rms = std::sqrt(passSum / (result.seconds * static_cast<double>(second.size())));
   }
   result.endedInTime = renderer.player().loops() > 0;
   result.missingPattern = renderer.player().playedMissingPattern();
@@ -49,6 +55,23 @@ std::string PlaythroughFault(const Playthrough& pass) {
   }
   if (*loudest < 1.5 * *quietest) {
     return "one level all through";
+  }
+  return "";
+}
+
+double Dbfs(double level) { return 20 * std::log10(level); }
+
+std::string LevelFault(const Playthrough& pass) {
+  const auto figure = [](double dbfs) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dBFS", dbfs);
+    return std::string(text);
+  };
+  if (Dbfs(pass.peak) >= -1) {
+    return "peaks at " + figure(Dbfs(pass.peak)) + ", not below -1 dBFS";
+  }
+  if (Dbfs(pass.rms) < -20 || Dbfs(pass.rms) > -14) {
+    return "averages " + figure(Dbfs(pass.rms)) + " RMS, outside -20 to -14 dBFS";
   }
   return "";
 }

@@ -15,6 +15,7 @@ struct Playthrough {
   double seconds = 0;
   std::vector<double> rmsPerSecond;  // loudness of each second, full scale = 1
   double peak = 0;
+  double rms = 0;  // of the whole pass
 };
 
 // Renders at `sampleRate` until the order list has been played once, at most `maxSeconds`.
@@ -24,5 +25,13 @@ Playthrough PlayThrough(std::span<const std::uint8_t> song, int sampleRate = 220
 // "" when one pass ends in time, plays only stored patterns, is never silent for a whole second
 // (after the first), never clips and is not one level all through; otherwise the first fault.
 std::string PlaythroughFault(const Playthrough& pass);
+
+// A level in dBFS, full scale = 1.
+double Dbfs(double level);
+
+// "" when the pass sits where our songs belong: peaks below -1 dBFS, so the loudest chord keeps
+// clear of the rails, and an average between -20 and -14 dBFS RMS, as loud as other music
+// played through the same speakers; otherwise which figure is off, and by how much.
+std::string LevelFault(const Playthrough& pass);
 
 }  // namespace velmora

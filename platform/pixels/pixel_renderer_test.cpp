@@ -1,0 +1,168 @@
+// The renderer on a small made-up font: colours through the DAC, the blink and cursor phases
+// over frame numbers, the cursor's lines and colour, and the BIOS's cursor emulation.
+#include "platform/pixels/pixel_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// 'X' has its top-left pixel, then rows of every other pixel; '#' fills the whole cell.
+VgaFont TestFont() {
+  VgaFont font;
+  font.glyphs['X'][0] = 0x100;
+  font.glyphs['X'][1] = 0x155;
+  font.glyphs['X'][2] = 0x0AA;
+  font.glyphs['#'].fill(0x1FF);
+  return font;
+}
+
+struct Frame {
+  std::vector<Pixel> pixels = std::vector<Pixel>(kScreenPixels);
+  // The pixel at (x, y) of the cell at (column, row), all counted from 1 / 0 as on the screen.
+  Pixel At(int column, int row, int x, int y) const {
+    return pixels[((row - 1) * kGlyphHeight + y) * kScreenWidthPixels + (column - 1) * kGlyphWidth +
+                  x];
+  }
+};
+
+Frame Render(const Screen& screen, std::uint64_t frame, CursorShape cursor = {0x20, 0},
+             const Dac& dac = StandardDac()) {
+  Frame out;
+  RenderScreen(screen, dac, cursor, frame, TestFont(), out.pixels);
+  return out;
+}
+
+constexpr Pixel kBlack = 0x000000;
+constexpr Pixel kBlue = 0x0000AA;
+constexpr Pixel kLightGrey = 0xAAAAAA;
+constexpr Pixel kYellow = 0xFFFF55;
+constexpr Pixel kBrown = 0xAA5500;
+
+TEST(PixelRenderer, WidensDacLevels) {
+  struct Case {
+    DacEntry colour;
+    Pixel pixel;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0x000000},   {{63, 63, 63}, 0xFFFFFF}, {{42, 21, 0}, 0xAA5500},
+      {{1, 16, 32}, 0x044182}, {{31, 32, 33}, 0x7D8286},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PixelOf(c.colour), c.pixel) << int{c.colour.red};
+  }
+}
+
+TEST(PixelRenderer, ColoursComeThroughTheDacEveryFrame) {
+  Screen screen;
+  screen.At(1, 1) = {'X', MakeAttribute(14, 6)};
+  Frame frame = Render(screen, 0);
+  EXPECT_EQ(frame.At(1, 1, 0, 0), kYellow);
+  EXPECT_EQ(frame.At(1, 1, 1, 0), kBrown);  // colour 6 is DAC entry 20, not 6
+  EXPECT_EQ(frame.At(2, 1, 0, 0), kBlack);
+  for (int x = 0; x < kGlyphWidth; ++x) {
+    EXPECT_EQ(frame.At(1, 1, x, 1), x % 2 == 0 ? kYellow : kBrown) << x;
+    EXPECT_EQ(frame.At(1, 1, x, 2), x % 2 == 1 ? kYellow : kBrown) << x;
+  }
+
+  // Mid-fade: entries 62 (yellow) and 20 (brown) halfway to black.
+  Dac dac = StandardDac();
+  dac[62] = {31, 31, 10};
+  dac[20] = {21, 10, 0};
+  frame = Render(screen, 0, {0x20, 0}, dac);
+  EXPECT_EQ(frame.At(1, 1, 0, 0), 0x7D7D28u);
+  EXPECT_EQ(frame.At(1, 1, 8, 15), 0x552800u);
+}
+
+TEST(PixelRenderer, BlinkHidesTheForegroundForSixteenFramesOfThirtyTwo) {
+  Screen screen;
+  screen.At(1, 1) = {'#', MakeAttribute(15, 1, true)};
+  screen.At(2, 1) = {'#', MakeAttribute(15, 1)};
+  struct Case {
+    std::uint64_t frame;
+    bool shown;
+  };
+  const Case cases[] = {{0, true},  {15, true}, {16, false}, {31, false},
+                        {32, true}, {47, true}, {48, false}, {70 * 32 + 16, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const Frame frame = Render(screen, c.frame);
+    EXPECT_EQ(frame.At(1, 1, 4, 8), c.shown ? 0xFFFFFFu : kBlue);  // the background stays
+    EXPECT_EQ(frame.At(2, 1, 4, 8), 0xFFFFFFu);                    // no blink bit, no blink
+  }
+}
+
+TEST(PixelRenderer, CursorBlinksOnItsLinesInTheCellsForeground) {
+  Screen screen;
+  screen.At(10, 5) = {' ', MakeAttribute(14, 1, true)};
+  screen.MoveCursor(10, 5);
+  struct Case {
+    std::uint64_t frame;
+    bool shown;
+  };
+  const Case cases[] = {{0, true}, {7, true}, {8, false}, {15, false}, {16, true}, {24, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const Frame frame = Render(screen, c.frame, kStandardCursor);  // 6-7: lines 13-14
+    const Pixel cursor = c.shown ? kYellow : kBlue;
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      EXPECT_EQ(frame.At(10, 5, x, 12), kBlue);
+      EXPECT_EQ(frame.At(10, 5, x, 13), cursor);
+      EXPECT_EQ(frame.At(10, 5, x, 14), cursor);
+      EXPECT_EQ(frame.At(10, 5, x, 15), kBlue);
+    }
+    EXPECT_EQ(frame.At(11, 5, 0, 13), kBlack);
+  }
+  // Hidden shapes draw nothing in the cursor's half of the blink.
+  for (const CursorShape hidden : {kJoinCursorValues.hidden, kOrderCursorValues.hidden}) {
+    EXPECT_EQ(Render(screen, 0, hidden).At(10, 5, 0, 13), kBlue);
+  }
+  screen.At(10, 5).attribute = MakeAttribute(7, 0);
+  EXPECT_EQ(Render(screen, 0, kOrderCursorValues.visible).At(10, 5, 0, 14), kLightGrey);
+}
+
+TEST(CursorEmulation, MovesCgaLinesIntoTheSixteenLineCell) {
+  const CursorLines hidden{};
+  struct Case {
+    CursorShape shape;
+    CursorLines lines;
+  };
+  const Case cases[] = {
+      // The programs' own shapes.
+      {kJoinCursorValues.hidden, hidden},   // 20h 00h: the CGA's "no cursor"
+      {kOrderCursorValues.hidden, hidden},  // FFh FFh: passed on, bit 5 switches it off
+      {kJoinCursorValues.visible, {true, 13, 14}},
+      {kOrderCursorValues.visible, {true, 13, 14}},
+      // Short cursors keep their height and end on line 14.
+      {{7, 7}, {true, 14, 14}},
+      {{5, 7}, {true, 12, 14}},
+      {{4, 5}, {true, 13, 14}},
+      // Tall cursors: from near the top down to the bottom, or the lower half.
+      {{0, 7}, {true, 0, 15}},
+      {{2, 7}, {true, 2, 15}},
+      {{3, 7}, {true, 8, 15}},
+      {{1, 12}, {true, 1, 15}},
+      // At the top of the cell, the same lines in both.
+      {{0, 3}, {true, 0, 3}},
+      {{1, 2}, {true, 1, 2}},
+      {{2, 2}, {true, 2, 2}},
+      // The CGA's two-part cursor becomes end line to bottom; with end 0 nothing shows.
+      {{6, 2}, {true, 2, 15}},
+      {{6, 0}, hidden},
+      // Not CGA values: straight to the registers.
+      {{0x60, 0x05}, hidden},          // bits 6-5 = 11: bit 5 is set, off
+      {{0x40, 0x0E}, {true, 0, 14}},   // bit 6 alone: lines 0-14
+      {{0x0D, 0x2E}, {true, 13, 14}},  // skew bits in the end are not lines
+      {{0x0E, 0x8D}, hidden},          // start past end
+      {{0x50, 0x9F}, hidden},          // start past the cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.shape.start} << " " << int{c.shape.end});
+    EXPECT_EQ(EmulateCursorShape(c.shape), c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace velmora

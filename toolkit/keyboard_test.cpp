@@ -1,0 +1,112 @@
+// The keyboard buffer's bound on held keys: a run of one keystroke stops at 15 waiting copies,
+// everything else is kept, and a held Alt-S while saves take three seconds each cannot keep
+// the program busy for long.
+#include "toolkit/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_machine.h"
+#include "toolkit/field_editor.h"
+
+namespace velmora {
+namespace {
+
+const KeyStroke kAltS = Extended(scan::kAltS);
+
+std::vector<KeyStroke> Drain(KeyQueue& queue) {
+  std::vector<KeyStroke> keys;
+  while (!queue.Empty()) {
+    keys.push_back(queue.Pop());
+  }
+  return keys;
+}
+
+TEST(KeyQueue, KeepsAtMostFifteenOfOneKeystrokeInARow) {
+  KeyQueue queue;
+  for (int i = 0; i < 40; ++i) {
+    queue.Push(kAltS);
+  }
+  EXPECT_EQ(queue.Size(), KeyQueue::kMaxRepeats);
+
+  // Another key ends the run; the same key after it starts a new one.
+  queue.Push(Typed(27));
+  queue.Push(kAltS);
+  EXPECT_EQ(queue.Size(), KeyQueue::kMaxRepeats + 2);
+
+  // Taking one from a queue that holds only the run makes room for one more repeat.
+  queue.Clear();
+  for (int i = 0; i < 20; ++i) {
+    queue.Push(Typed('-'));
+  }
+  queue.Pop();
+  queue.Push(Typed('-'));
+  queue.Push(Typed('-'));
+  EXPECT_EQ(queue.Size(), KeyQueue::kMaxRepeats);
+
+  // Varied keys, doubled letters and alternating pairs are all kept, in order.
+  queue.Clear();
+  std::vector<KeyStroke> varied;
+  for (int i = 0; i < 200; ++i) {
+    varied.push_back(Typed(static_cast<std::uint8_t>(i % 2 == 0 ? 'a' : 'b')));
+    varied.push_back(Typed(static_cast<std::uint8_t>(i % 2 == 0 ? 'a' : 'b')));
+  }
+  for (const KeyStroke key : varied) {
+    queue.Push(key);
+  }
+  EXPECT_EQ(Drain(queue), varied);
+}
+
+// A field being edited with a save that waits three seconds, as both programs' saves do.
+struct SavingField {
+  SavingField() : console(machine, kJoinCursorValues) {
+    variant.save = [this] {
+      ++saves;
+      console.DelayMs(3000);
+    };
+    navigation.currentPage = 1;
+    navigation.currentField = 1;
+  }
+
+  std::string Edit() {
+    return EditField(console, navigation, variant, "", "name", 20, 5, 60, 8, 7);
+  }
+
+  HeadlessMachine machine;
+  Console console;
+  FormNavigation navigation;
+  EditorVariant variant;
+  int saves = 0;
+};
+
+TEST(KeyQueue, HeldAltSSavesAtMostFifteenTimes) {
+  SavingField field;
+  std::vector<KeyStroke> burst(40, kAltS);
+  burst.push_back(Typed(27));
+  field.machine.KeysAt(100, burst);
+  field.Edit();
+  EXPECT_TRUE(field.navigation.formDone);
+  EXPECT_LE(field.saves, 15);
+  EXPECT_LT(field.machine.Now(), Micros{50'000'000});
+}
+
+TEST(KeyQueue, TypingDuringASaveArrivesWhole) {
+  SavingField field;
+  field.machine.KeysAt(100, {kAltS});
+  std::vector<KeyStroke> typed;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const auto c = static_cast<std::uint8_t>("velmora forms 1995 "[i % 19]);
+    typed.push_back(Typed(c));
+    expected += static_cast<char>(c);
+  }
+  field.machine.KeysAt(1000, typed);  // in the middle of the save's wait
+  field.machine.KeysAt(5000, {Typed(13)});
+  EXPECT_EQ(field.Edit(), expected);
+  EXPECT_EQ(field.saves, 1);
+}
+
+}  // namespace
+}  // namespace velmora
