@@ -31,7 +31,7 @@ session() {  # I: one client; writes its connect time in ms
   exec {in}< <(keys "bench$1" "who$1" 2>/dev/null)
   local feeder=$!
   timeout 300 ssh -F /dev/null -o UserKnownHostsFile="$root/known_hosts" -o BatchMode=yes \
-    -o StrictHostKeyChecking=yes -tt -p "$port" order@127.0.0.1 <&"$in" 2>/dev/null |
+    -o StrictHostKeyChecking=yes -tt -p "$port" order@127.0.0.1 <&"$in" 2>"$work/client-$1" |
     { head -c 1 >/dev/null; echo $(( ($(date +%s%N) - start) / 1000000 )) >"$work/connect-$1"; cat >/dev/null; }
   local status=${PIPESTATUS[0]}
   kill "$feeder" 2>/dev/null || true
@@ -62,7 +62,7 @@ for count in "${counts[@]}"; do
     now="$(pss_kb "$server")"
     [ "$now" -gt "$peak" ] && peak="$now"
   done
-  for pid in "${pids[@]}"; do wait "$pid" || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   # Every connection's process has been reaped by the server, and each reaped its form, so the
   # server's own and its children's CPU time is the whole cost.
   sleep 3
@@ -80,5 +80,11 @@ for count in "${counts[@]}"; do
   median="$(awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}' "$work/connect")"
   p95="$(awk '{a[NR]=$1} END {print a[int(NR*0.95)]}' "$work/connect")"
   echo "$count sessions: $passed passed, $((count - passed)) failed; connect ${median} ms median, ${p95} ms p95; CPU $((cpu_ms / count)) ms per session; memory $((peak / count)) kB PSS per session at the peak"
+  if [ "$passed" != "$count" ]; then
+    echo "  how the connections ended, by the door's log:"
+    sed -n 's/^[^ ]* [^ ]* [^ ]* \(.*\) saved .*/\1/p' "$root/door.log" | sort | uniq -c | sed 's/^/   /'
+    echo "  what the clients said:"
+    cat "$work"/client-* | tr -d '\r' | grep -v '^$' | sort | uniq -c | sort -rn | head -5 | sed 's/^/   /'
+  fi
   rm -rf "$work"
 done

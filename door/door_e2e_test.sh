@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # velmora-door end to end, with Debian's OpenSSH client against a door on 127.0.0.1:
 #   join      a whole joinform session in tmux; VEL_CODE.APP byte for byte; exit 0 passed back
-#   order     a whole orderform session in tmux with a resize on the way; the file; exit 0
+#   order     a whole orderform session in tmux: F1 live on the silent timer, a resize, the
+#             file, exit 0
 #   refusals  exec, SFTP, forwarding both ways, a second channel, a wrong login name, a client
 #             silent in the handshake, random bytes, one address over its share; the door still
 #             serves (Ctrl-Break's 255 passed back)
@@ -183,6 +184,15 @@ case "$mode" in
     start_server order
     tmux_ssh order
     wait_for "for more info press f1 now!"
+    # The music is silent here, yet the player runs on its timer: F1's song position moves.
+    send F1
+    wait_for "posistion ["
+    position() { pane | grep -o 'posistion \[[0-9]*\]'; }
+    first="$(position)"
+    sleep 2
+    [ "$(position)" != "$first" ] || fail "the player stands still at $first"
+    send Left
+    wait_for "for more info press f1 now!"
     # A resize reaches the program's terminal (SIGWINCH), and the screen comes back after it.
     tmux -L "$socket" resize-window -x 70 -y 20
     program="$(forms_of "$server" orderform)"
@@ -229,8 +239,8 @@ case "$mode" in
     [ "$status" = 255 ] && grep -q "log in as join (membership application) or order" "$work/bob" ||
       fail "a wrong login name was not refused with its line ($status: $(cat "$work/bob"))"
     # A second channel on a connection that has its form already.
-    keys_none 30 | sshc -tt -o ControlMaster=yes -o ControlPath="$work/control" order@127.0.0.1 \
-      >/dev/null 2>&1 &
+    sshc -tt -o ControlMaster=yes -o ControlPath="$work/control" order@127.0.0.1 \
+      </dev/null >/dev/null 2>&1 &
     for _ in $(seq 100); do [ -S "$work/control" ] && break; sleep 0.1; done
     status=0
     timeout 20 ssh $(ssh_options) -o ControlPath="$work/control" -p "$port" -tt order@127.0.0.1 \
@@ -260,7 +270,7 @@ case "$mode" in
     exec 5<&- 6<&-
     sleep 3.5
     # And still it serves: Ctrl-Break's exit status comes back to the client.
-    status=0; keys_break | sshc -tt order@127.0.0.1 >"$work/served" 2>&1 || status=$?
+    status=0; feed_ssh order "$work/served" keys_break || status=$?
     [ "$status" = 255 ] || fail "the door stopped serving ($status: $(tail -c 300 "$work/served"))"
     log_has "orderform exit 255 saved -"
     log_has "refused: command"
@@ -329,7 +339,7 @@ case "$mode" in
       grep -qE "^Max address space +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no memory limit"
     done
     # As A's form sees the machine: its own folder, nothing else of the door's.
-    as_a() { nsenter -t "$a" -m -p -S 65534 -G 65534 -- "$@"; }
+    as_a() { nsenter -t "$a" -m -p -w -S 65534 -G 65534 -- "$@"; }
     [ "$(as_a ls -A "$root/sessions")" = "$(basename "$folderA")" ] ||
       fail "A sees in sessions/: $(as_a ls -A "$root/sessions")"
     as_a test -e "$folderB" && fail "A can reach B's folder"

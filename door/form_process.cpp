@@ -46,8 +46,9 @@ struct LimitRow {
 void SetLimits(int maxSessions) {
   const LimitRow rows[] = {
       {RLIMIT_NOFILE, 64},
-      // Counted per user over all sessions: every form has its process and a music thread.
-      {RLIMIT_NPROC, static_cast<rlim_t>(maxSessions) * 8 + 32},
+      // Counted per user over the whole machine (every session's processes and threads, and
+      // whatever else runs as that user), so it is a ceiling against a runaway, not a quota.
+      {RLIMIT_NPROC, static_cast<rlim_t>(maxSessions) * 16 + 1024},
       {RLIMIT_AS, rlim_t{1} << 30},
       {RLIMIT_FSIZE, rlim_t{16} << 20},
       {RLIMIT_CORE, 0},
