@@ -7,7 +7,8 @@
 #             silent in the handshake, random bytes, one address over its share; the door still
 #             serves (Ctrl-Break's 255 passed back)
 #   limits    idle time, whole-session time, input rate, concurrent sessions: each a clear line
-#   stop      SIGTERM: every session told, its program hung up, the server gone, no temp files
+#   stop      SIGTERM: every session told, its program hung up, the server gone, the saved file
+#             whole and no temporary files
 #   sandbox   (as root) the forms run as nobody with no new privileges and limits, and one
 #             session cannot see another's folder, processes or the host key
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
@@ -281,6 +282,7 @@ case "$mode" in
     start_server limits --idle-time 2 --input-rate 256 --max-sessions 1 --auth-time 4
     status=0; feed_ssh order "$work/idle" keys_none 20 || status=$?
     grep -q "no key for too long" "$work/idle" || fail "idle: $(tail -c 300 "$work/idle")"
+    [ "$status" = 255 ] || fail "a form ended by SIGHUP gave the client $status, not 255"
     log_has "orderform idle, signal HUP"
     status=0; feed_ssh order "$work/flood" keys_flood || status=$?
     grep -q "input came faster than a person types" "$work/flood" ||
@@ -299,11 +301,15 @@ case "$mode" in
     ;;
   stop)
     start_server stop
-    feed_ssh order "$work/one" keys_none 60 &
+    feed_ssh order "$work/one" keys_request zed vorthi &
     feed_ssh join "$work/two" keys_none 60 &
     wait_forms "$server" orderform 1
     wait_forms "$server" joinform 1
-    sleep 1
+    for _ in $(seq 100); do
+      [ -n "$(find "$root/sessions" -name ANSI_REQ.VEL)" ] && break
+      sleep 0.1
+    done
+    sleep 0.5
     kill -TERM "$server"
     status=0
     timeout 20 tail --pid="$server" -f /dev/null || fail "the door did not stop"
@@ -317,6 +323,9 @@ case "$mode" in
     log_has "joinform server stopped, signal HUP"
     log_has "^velmora-door: stopped$"
     [ -z "$(find "$root" -name '*.tmp' -o -name '*.new' -o -name '*~')" ] || fail "temporary files left"
+    # The request saved before the stop is whole, and the session that saved nothing left no folder.
+    expected_request zed vorthi >"$work/expected"
+    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
     ;;
   sandbox)
     [ "$(id -u)" = 0 ] || { echo "skipped: the sandbox test runs as root"; exit 0; }
