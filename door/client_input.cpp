@@ -32,9 +32,7 @@ bool OnlyOf(std::string_view text, std::string_view extra) {
   });
 }
 
-long long Side(long long value) {
-  return std::clamp<long long>(value, 1, kMaxTerminalSide);
-}
+long long Side(long long value) { return std::clamp<long long>(value, 1, kMaxTerminalSide); }
 
 }  // namespace
 
@@ -71,8 +69,7 @@ TerminalSize ClampTerminalSize(long long columns, long long rows) {
 }
 
 std::optional<std::string> LocaleVariable(std::string_view name, std::string_view value) {
-  if (std::find(kLocaleVariables.begin(), kLocaleVariables.end(), name) ==
-      kLocaleVariables.end()) {
+  if (std::find(kLocaleVariables.begin(), kLocaleVariables.end(), name) == kLocaleVariables.end()) {
     return std::nullopt;
   }
   if (value.empty() || value.size() > 64 || value.front() == '.' || !OnlyOf(value, "._-@")) {

@@ -70,8 +70,8 @@ int Listen(const DoorOptions& options, std::string* error) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(options.listenHost.c_str(), options.listenPort.c_str(), &hints,
-                                   &found);
+  if (const int rc =
+          ::getaddrinfo(options.listenHost.c_str(), options.listenPort.c_str(), &hints, &found);
       rc != 0) {
     *error = std::string("cannot listen on ") + options.listenHost + ": " + gai_strerror(rc);
     return -1;
@@ -81,8 +81,8 @@ int Listen(const DoorOptions& options, std::string* error) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd >= 0 && (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 ||
-                    ::listen(fd, options.backlog) != 0)) {
+    if (fd >= 0 &&
+        (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, options.backlog) != 0)) {
       *error = "cannot listen on " + options.listenHost + ":" + options.listenPort + ": " +
                std::strerror(errno);
       ::close(fd);
@@ -210,11 +210,11 @@ class DoorServer {
     Say("listening on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
         port);
 
-    struct sigaction stop{};
+    struct sigaction stop {};
     stop.sa_handler = OnStop;
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
-    struct sigaction child{};
+    struct sigaction child {};
     child.sa_handler = OnChild;  // only to wake the poll
     child.sa_flags = SA_NOCLDSTOP;
     sigaction(SIGCHLD, &child, nullptr);
@@ -225,7 +225,8 @@ class DoorServer {
   void Accept() {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int socket = ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    const int socket =
+        ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (socket < 0) {
       return;
     }
@@ -337,7 +338,8 @@ class DoorServer {
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
     while (!children_.empty() && std::chrono::steady_clock::now() < deadline) {
       Reap(false);
       ::poll(nullptr, 0, 50);

@@ -68,9 +68,8 @@ constexpr std::array kCuts = {
            "velmora-door: the server is shutting down; the session has ended"},
 };
 const CutRow& RowFor(Cut cut) {
-  return *std::find_if(kCuts.begin(), kCuts.end(), [cut](const CutRow& row) {
-    return row.cut == cut;
-  });
+  return *std::find_if(kCuts.begin(), kCuts.end(),
+                       [cut](const CutRow& row) { return row.cut == cut; });
 }
 
 // A program that does not end within this long after its hangup is killed.
@@ -157,9 +156,7 @@ class DoorSession {
       }
       if (refusedRequest_ && channel_ != nullptr) {
         record_.ending = "refused: " + refusedRequest_.value();
-        WriteLine(kFormsOnly);
-        ssh_channel_request_send_exit_status(channel_, 1);
-        CloseChannel();
+        EndWith(kFormsOnly);
         return false;
       }
       if (Gone()) {
@@ -176,9 +173,7 @@ class DoorSession {
     }
     if (!havePty_) {
       record_.ending = "refused: no terminal";
-      WriteLine(kNeedTerminal);
-      ssh_channel_request_send_exit_status(channel_, 1);
-      CloseChannel();
+      EndWith(kNeedTerminal);
       return false;
     }
     return true;
@@ -205,18 +200,18 @@ class DoorSession {
       launch.maxSessions = settings_.maxSessions;
       process = StartForm(launch, *terminal, &error);
     }
+    // Nothing from here needs root; the client's bytes are handled as the form's user.
+    if (process && settings_.runAs && !BecomeUser(*settings_.runAs)) {
+      ::kill(process->first, SIGKILL);
+      process.reset();
+      error = "user";
+    }
     if (!process) {
       record_.ending = "could not start" + (error.empty() ? "" : " (" + error + ")");
-      WriteLine(kCannotStart);
-      ssh_channel_request_send_exit_status(channel_, 1);
-      CloseChannel();
+      EndWith(kCannotStart);
       return;
     }
     process_ = *process;
-    if (settings_.runAs) {
-      // Nothing from here needs root; the client's bytes are handled as the form's user.
-      BecomeUser(*settings_.runAs);
-    }
     ::prctl(PR_SET_DUMPABLE, 0);  // the host key stays in memory; no one may read it there
     lastKeyMs_ = formStartMs_ = NowMs();
     budget_.emplace(settings_.inputBytesPerSecond, formStartMs_);
@@ -263,17 +258,18 @@ class DoorSession {
     while (!programEnded_) {
       const std::int64_t now = NowMs();
       if (cut_ == Cut::None) {
-        cut_ = Gone()                                                  ? Cut::ClientLeft
-               : stopRequested                                         ? Cut::ServerStop
-               : inputFlood_                                           ? Cut::InputRate
+        cut_ = Gone()                                                    ? Cut::ClientLeft
+               : stopRequested                                           ? Cut::ServerStop
+               : inputFlood_                                             ? Cut::InputRate
                : now - formStartMs_ >= settings_.sessionSeconds * 1000LL ? Cut::SessionTime
-               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL    ? Cut::Idle
-                                                                       : Cut::None;
+               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL      ? Cut::Idle
+                                                                         : Cut::None;
       }
       if (cut_ != Cut::None && hangupAt == 0) {
         hangupAt = now;
         // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
-        if (::kill(process_.first, SIGHUP) != 0) {
+        // When no one is left to read what it writes, its terminal is hung up as well.
+        if (::kill(process_.first, SIGHUP) != 0 || cut_ == Cut::ClientLeft) {
           CloseTerminal();
         }
       }
@@ -320,7 +316,8 @@ class DoorSession {
       return false;
     }
     char buffer[16384];
-    const ssize_t got = ::read(process_.terminal, buffer, std::min<std::size_t>(window, sizeof buffer));
+    const ssize_t got =
+        ::read(process_.terminal, buffer, std::min<std::size_t>(window, sizeof buffer));
     if (got > 0) {
       ssh_channel_write(channel_, buffer, static_cast<std::uint32_t>(got));
       return true;
@@ -383,7 +380,7 @@ class DoorSession {
     }
     while (const dirent* entry = ::readdir(folder)) {
       std::string name = entry->d_name;
-      struct stat info{};
+      struct stat info {};
       if (::fstatat(folderFd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(info.st_mode)) {
         continue;
@@ -406,6 +403,13 @@ class DoorSession {
 
   bool Gone() const {
     return SessionClosed() || (channel_ != nullptr && ssh_channel_is_closed(channel_));
+  }
+
+  // Before a form has run: our line, exit status 1, the end.
+  void EndWith(std::string_view line) {
+    WriteLine(line);
+    ssh_channel_request_send_exit_status(channel_, 1);
+    CloseChannel();
   }
 
   // Our lines go to the client's standard error, on a line of their own.
@@ -501,8 +505,8 @@ class DoorSession {
     return self.channel_;
   }
 
-  static int OnPty(ssh_session, ssh_channel, const char* term, int width, int height, int,
-                   int, void* userdata) {
+  static int OnPty(ssh_session, ssh_channel, const char* term, int width, int height, int, int,
+                   void* userdata) {
     DoorSession& self = From(userdata);
     if (self.shellRequested_) {
       return -1;
@@ -513,8 +517,7 @@ class DoorSession {
     return 0;
   }
 
-  static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int,
-                      void* userdata) {
+  static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int, void* userdata) {
     DoorSession& self = From(userdata);
     self.size_ = ClampTerminalSize(width, height);
     if (self.process_.terminal >= 0) {
@@ -551,8 +554,7 @@ class DoorSession {
     return 0;
   }
 
-  static int OnEnv(ssh_session, ssh_channel, const char* name, const char* value,
-                   void* userdata) {
+  static int OnEnv(ssh_session, ssh_channel, const char* name, const char* value, void* userdata) {
     DoorSession& self = From(userdata);
     auto variable = LocaleVariable(name != nullptr ? name : "", value != nullptr ? value : "");
     if (!variable || self.locale_.size() >= 4) {
@@ -640,7 +642,7 @@ class DoorSession {
 }  // namespace
 
 int ServeConnection(ssh_bind bind, const DoorSettings& settings, const Connection& connection) {
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = OnStop;
   sigaction(SIGTERM, &stop, nullptr);
   std::signal(SIGPIPE, SIG_IGN);

@@ -15,7 +15,7 @@
 namespace velmora::door {
 
 struct DoorSettings {
-  std::string root;  // absolute
+  std::string root;              // absolute
   int programFds[2] = {-1, -1};  // joinform, orderform
   Isolation isolation = Isolation::Shared;
   std::optional<RunAs> runAs;
@@ -28,9 +28,9 @@ struct DoorSettings {
 
 struct Connection {
   int socket = -1;
-  std::string client;       // "ADDRESS:PORT"
-  std::string environment;  // SSH_CONNECTION's value: "CLIENT PORT SERVER PORT"
-  std::string sessionName;  // the folder under ROOT/sessions, made and owned for the form
+  std::string client;              // "ADDRESS:PORT"
+  std::string environment;         // SSH_CONNECTION's value: "CLIENT PORT SERVER PORT"
+  std::string sessionName;         // the folder under ROOT/sessions, made and owned for the form
   std::optional<Refusal> refusal;  // set when the limits turned it away
 };
 

@@ -28,12 +28,18 @@ TEST(ClientInput, TerminalTypesAreTerminfoNamesOrVt100) {
     std::string used;
   };
   const Case cases[] = {
-      {"xterm-256color", "xterm-256color"}, {"screen.xterm-256color", "screen.xterm-256color"},
-      {"rxvt-unicode+x", "rxvt-unicode+x"}, {"linux", "linux"},
-      {"", "vt100"},                        {"../../etc/passwd", "vt100"},
-      {".hidden", "vt100"},                 {"xterm\x1b[31m", "vt100"},
-      {"a b", "vt100"},                     {std::string("xt\0erm", 6), "vt100"},
-      {std::string(64, 'x'), std::string(64, 'x')}, {std::string(65, 'x'), "vt100"},
+      {"xterm-256color", "xterm-256color"},
+      {"screen.xterm-256color", "screen.xterm-256color"},
+      {"rxvt-unicode+x", "rxvt-unicode+x"},
+      {"linux", "linux"},
+      {"", "vt100"},
+      {"../../etc/passwd", "vt100"},
+      {".hidden", "vt100"},
+      {"xterm\x1b[31m", "vt100"},
+      {"a b", "vt100"},
+      {std::string("xt\0erm", 6), "vt100"},
+      {std::string(64, 'x'), std::string(64, 'x')},
+      {std::string(65, 'x'), "vt100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.given));
@@ -47,9 +53,14 @@ TEST(ClientInput, TerminalSizesStayWithinBounds) {
     TerminalSize size;
   };
   const Case cases[] = {
-      {80, 25, {80, 25}},       {132, 50, {132, 50}},    {0, 0, {80, 25}},
-      {0, 40, {80, 25}},        {-5, 30, {1, 30}},       {100000, 7, {1000, 7}},
-      {4294967295LL, 24, {1000, 24}}, {-2147483648LL, -1, {1, 1}},
+      {80, 25, {80, 25}},
+      {132, 50, {132, 50}},
+      {0, 0, {80, 25}},
+      {0, 40, {80, 25}},
+      {-5, 30, {1, 30}},
+      {100000, 7, {1000, 7}},
+      {4294967295LL, 24, {1000, 24}},
+      {-2147483648LL, -1, {1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
@@ -61,9 +72,15 @@ TEST(ClientInput, OnlyLocaleVariablesWithLocaleValuesPass) {
   EXPECT_EQ(LocaleVariable("LANG", "en_GB.UTF-8"), "LANG=en_GB.UTF-8");
   EXPECT_EQ(LocaleVariable("LC_ALL", "de_DE@euro"), "LC_ALL=de_DE@euro");
   EXPECT_EQ(LocaleVariable("LC_CTYPE", "C.UTF-8"), "LC_CTYPE=C.UTF-8");
-  for (auto [name, value] : {std::pair{"LD_PRELOAD", "x.so"}, {"PATH", "/tmp"}, {"TERM", "xterm"},
-                             {"SDL_AUDIODRIVER", "alsa"}, {"LANG", ""}, {"LANG", "../x"},
-                             {"LANG", "/usr/lib/locale"}, {"LANG", "en US"}, {"lang", "C"}}) {
+  for (auto [name, value] : {std::pair{"LD_PRELOAD", "x.so"},
+                             {"PATH", "/tmp"},
+                             {"TERM", "xterm"},
+                             {"SDL_AUDIODRIVER", "alsa"},
+                             {"LANG", ""},
+                             {"LANG", "../x"},
+                             {"LANG", "/usr/lib/locale"},
+                             {"LANG", "en US"},
+                             {"lang", "C"}}) {
     SCOPED_TRACE(std::string(name) + "=" + value);
     EXPECT_FALSE(LocaleVariable(name, value));
   }
@@ -78,25 +95,41 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
     std::string given;
   };
   const Row rows[] = {
-      {{"--listen", "[::1]:2022"}, [](const DoorOptions& o) { return o.listenHost + " " + o.listenPort; },
-       "127.0.0.1 2222", "::1 2022"},
+      {{"--listen", "[::1]:2022"},
+       [](const DoorOptions& o) { return o.listenHost + " " + o.listenPort; },
+       "127.0.0.1 2222",
+       "::1 2022"},
       {{"--root", "/srv/forms"}, [](const DoorOptions& o) { return o.root; }, ".", "/srv/forms"},
       {{"--user", "forms"}, [](const DoorOptions& o) { return o.user; }, "nobody", "forms"},
       {{"--joinform", "/opt/j"}, [](const DoorOptions& o) { return o.joinform; }, "", "/opt/j"},
       {{"--orderform", "/opt/o"}, [](const DoorOptions& o) { return o.orderform; }, "", "/opt/o"},
-      {{"--max-sessions", "8"}, [](const DoorOptions& o) { return std::to_string(o.maxSessions); },
-       "64", "8"},
-      {{"--per-address", "2"}, [](const DoorOptions& o) { return std::to_string(o.perAddress); },
-       "4", "2"},
-      {{"--auth-time", "5"}, [](const DoorOptions& o) { return std::to_string(o.authSeconds); },
-       "30", "5"},
-      {{"--idle-time", "60"}, [](const DoorOptions& o) { return std::to_string(o.idleSeconds); },
-       "600", "60"},
+      {{"--max-sessions", "8"},
+       [](const DoorOptions& o) { return std::to_string(o.maxSessions); },
+       "64",
+       "8"},
+      {{"--per-address", "2"},
+       [](const DoorOptions& o) { return std::to_string(o.perAddress); },
+       "4",
+       "2"},
+      {{"--auth-time", "5"},
+       [](const DoorOptions& o) { return std::to_string(o.authSeconds); },
+       "30",
+       "5"},
+      {{"--idle-time", "60"},
+       [](const DoorOptions& o) { return std::to_string(o.idleSeconds); },
+       "600",
+       "60"},
       {{"--session-time", "900"},
-       [](const DoorOptions& o) { return std::to_string(o.sessionSeconds); }, "3600", "900"},
+       [](const DoorOptions& o) { return std::to_string(o.sessionSeconds); },
+       "3600",
+       "900"},
       {{"--input-rate", "512"},
-       [](const DoorOptions& o) { return std::to_string(o.inputBytesPerSecond); }, "4096", "512"},
-      {{"--backlog", "64"}, [](const DoorOptions& o) { return std::to_string(o.backlog); }, "1024",
+       [](const DoorOptions& o) { return std::to_string(o.inputBytesPerSecond); },
+       "4096",
+       "512"},
+      {{"--backlog", "64"},
+       [](const DoorOptions& o) { return std::to_string(o.backlog); },
+       "1024",
        "64"},
   };
   const auto defaults = std::get<DoorOptions>(ParseDoorOptions({}));
@@ -115,11 +148,16 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
 
 TEST(DoorOptions, MistakesAreNamedWithStatus2) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},           {"--root"},
-      {"--max-sessions", "0"}, {"--per-address", "-1"},
-      {"--idle-time", "1x"}, {"--input-rate", "15"},
-      {"--listen", "2222"},  {"--listen", "::1:22"},
-      {"--listen", "host:99999"}, {"--listen", "[::1:22"},
+      {"--bogus"},
+      {"--root"},
+      {"--max-sessions", "0"},
+      {"--per-address", "-1"},
+      {"--idle-time", "1x"},
+      {"--input-rate", "15"},
+      {"--listen", "2222"},
+      {"--listen", "::1:22"},
+      {"--listen", "host:99999"},
+      {"--listen", "[::1:22"},
       {"--user", ""},
   };
   for (const auto& args : cases) {
@@ -151,8 +189,8 @@ TEST(ConnectionLimits, CountsPerAddressAndOverall) {
 
 TEST(InputBudget, HoldsOneSecondAndRefillsContinuously) {
   InputBudget budget(100, 0);
-  EXPECT_TRUE(budget.Take(100, 0));   // a whole second's worth at once: a paste
-  EXPECT_FALSE(budget.Take(1, 0));    // and not a byte more
+  EXPECT_TRUE(budget.Take(100, 0));  // a whole second's worth at once: a paste
+  EXPECT_FALSE(budget.Take(1, 0));   // and not a byte more
   InputBudget steady(100, 0);
   for (int ms = 0; ms < 10000; ms += 10) {
     ASSERT_TRUE(steady.Take(1, ms)) << ms;  // 100 bytes a second go on for ever

@@ -48,7 +48,7 @@ void SetLimits(int maxSessions) {
       {RLIMIT_NOFILE, 64},
       // Counted per user over the whole machine (every session's processes and threads, and
       // whatever else runs as that user), so it is a ceiling against a runaway, not a quota.
-      {RLIMIT_NPROC, static_cast<rlim_t>(maxSessions) * 16 + 1024},
+      {RLIMIT_NPROC, static_cast<rlim_t>(maxSessions) * 16 + 4096},
       {RLIMIT_AS, rlim_t{1} << 30},
       {RLIMIT_FSIZE, rlim_t{16} << 20},
       {RLIMIT_CORE, 0},
@@ -109,7 +109,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   if (::chdir(folder.c_str()) != 0 || !CoverSharedPlaces(launch.isolation)) {
     ::_exit(126);
   }
-  struct sigaction passOn{};
+  struct sigaction passOn {};
   passOn.sa_handler = PassOn;
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
     sigaction(signal, &passOn, nullptr);
@@ -179,8 +179,7 @@ void ResizeTerminal(int controlling, TerminalSize size) {
 
 std::optional<FormProcess> StartForm(const FormLaunch& launch, Terminal terminal,
                                      std::string* error) {
-  const SandboxPlace place =
-      EnterSandbox(launch.isolation, launch.root, launch.sessionName);
+  const SandboxPlace place = EnterSandbox(launch.isolation, launch.root, launch.sessionName);
   if (!place.error.empty()) {
     *error = place.error;
     return std::nullopt;

@@ -27,10 +27,10 @@ struct FormLaunch {
 };
 
 struct FormProcess {
-  pid_t first = -1;    // the sandbox's first process
-  int terminal = -1;   // the pseudo-terminal's controlling side (non-blocking)
-  int ending = -1;     // readable once the program has ended: its wait status, 4 bytes
-  std::string ttyName; // the program's side, for SSH_TTY
+  pid_t first = -1;     // the sandbox's first process
+  int terminal = -1;    // the pseudo-terminal's controlling side (non-blocking)
+  int ending = -1;      // readable once the program has ended: its wait status, 4 bytes
+  std::string ttyName;  // the program's side, for SSH_TTY
 };
 
 // The terminal name is needed for the environment before the program starts, so the terminal

@@ -46,9 +46,7 @@ bool EmptyTmpfs(const char* where) {
   return ::mount("tmpfs", where, "tmpfs", kQuiet, "size=64k,mode=0755") == 0;
 }
 
-std::string Failure(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
+std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -72,8 +70,7 @@ Isolation ProbeIsolation() {
       ::_exit(1);
     }
     if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        !EmptyTmpfs("/tmp")) {
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !EmptyTmpfs("/tmp")) {
       ::_exit(1);
     }
     ::_exit(0);
@@ -129,7 +126,7 @@ bool CoverSharedPlaces(Isolation isolation) {
   const bool proc = ::mount("proc", "/proc", "proc", kQuiet, nullptr) == 0 || EmptyTmpfs("/proc");
   bool others = true;
   for (const char* place : {"/dev/pts", "/tmp", "/dev/shm"}) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(place, &info) == 0) {
       others = EmptyTmpfs(place) && others;
     }

@@ -7,7 +7,8 @@
 #include "door/door_server.h"
 
 int main(int argc, char** argv) {
-  const auto parsed = velmora::door::ParseDoorOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const auto parsed =
+      velmora::door::ParseDoorOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* message = std::get_if<velmora::door::OptionsMessage>(&parsed)) {
     std::fputs(message->text.c_str(), message->exitCode == 0 ? stdout : stderr);
     return message->exitCode;
