@@ -3,6 +3,10 @@
 // choose the driver and device. The subsystem is started per device and shut down with it,
 // so no SDL thread outlives playback.
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "music/audio_out.h"
 
@@ -30,6 +34,31 @@ class SdlAudioOut final : public AudioOut {
   Fill* fill_;
 };
 
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// SDL tries PulseAudio first, and with no server running the PulseAudio client makes
+// directories of its own (~/.config/pulse, a pulse-* folder in the temporary directory) before
+// it gives up. So a sound server is tried only where its socket (or a setting naming one) is
+// there, and ALSA after them; SDL stops at the first driver that starts.
+std::string DriverOrder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string run = runtime != nullptr && *runtime != '\0' ? runtime : "";
+  std::string order;
+  if (Set("PIPEWIRE_REMOTE") || (!run.empty() && Exists(run + "/pipewire-0"))) {
+    order += "pipewire,";
+  }
+  if (Set("PULSE_SERVER") || (!run.empty() && Exists(run + "/pulse/native")) ||
+      Exists("/run/pulse/native")) {
+    order += "pulseaudio,";
+  }
+  return order + "alsa";
+}
+
 void FillFromCallback(void* userdata, Uint8* stream, int length) {
   auto* fill = static_cast<AudioOut::Fill*>(userdata);
   (*fill)({reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 2});
@@ -40,6 +69,9 @@ void FillFromCallback(void* userdata, Uint8* stream, int length) {
 std::unique_ptr<AudioOut> OpenAudioOut(int preferredRate, AudioOut::Fill fill) {
   // The terminal layer owns SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!Set("SDL_AUDIODRIVER")) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, DriverOrder().c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return nullptr;
   }

@@ -5,6 +5,10 @@
 #   tmux-request  F1 with this machine's disk and processor, then a request to the end
 #   tmux-break    Ctrl-C in the menu: exit 255, the terminal's modes and cursor as before
 #   tmux-sigint   the same with SIGINT sent from outside
+#   tmux-fsize    Alt-S under a 300-byte file-size limit: exit 101, the error line, the terminal's
+#                 modes as before, the earlier file as it was and no temporary file left
+#   tmux-home     a run to the end with the sound library's own choice of driver, a fresh HOME
+#                 and TMPDIR: nothing is written outside the current directory
 # Usage: e2e_test.sh MODE ORDERFORM PRINT_REQUEST_LOGO CONTACT_ADDRESS
 set -euo pipefail
 mode="$1"
@@ -70,10 +74,13 @@ keys_request() {
 keys_break() { sleep 7; printf '\x03'; exec sleep 50; }
 
 # --- tmux: the program runs in a shell whose terminal modes are compared before and after.
+# tmux_start [WRAPPER...]: the program is started through the wrapper's words, if any, in a
+# shell whose environment is session_env besides PATH, LANG and TERM.
+session_env="HOME=\"$HOME\" SDL_AUDIODRIVER=dummy"
 tmux_start() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 26 -c "$work" \
-    "env -i PATH=\"$PATH\" HOME=\"$HOME\" LANG=C.UTF-8 TERM=xterm-256color SDL_AUDIODRIVER=dummy bash --norc --noprofile"
-  tmux -L "$socket" send-keys "stty -g >before; '$orderform'; echo \$? >status; stty -g >after" Enter
+    "env -i PATH=\"$PATH\" $session_env LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile"
+  tmux -L "$socket" send-keys "stty -g >before; $* '$orderform'; echo \$? >status; stty -g >after" Enter
 }
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 wait_status() {
@@ -119,7 +126,7 @@ case "$mode" in
     total=$(( blocks * size / 1024 )); [ "$total" -gt 2147483647 ] && total=2147483647
     wait_for "disksize [$total] KB"
     wait_for "CpuType [$(expected_cpu_name)"
-    wait_for "mode [$(uname -s) (MTask)]"
+    wait_for "dos version [6]   mode [MSDos]"
     wait_for "posistion ["
     send Left
     wait_for "for more info press f1 now!"
@@ -155,6 +162,34 @@ case "$mode" in
     [ "$(wait_status)" = 255 ] || fail "exit $(cat "$work/status"), expected 255"
     wait_for "^C"
     check_terminal_restored
+    ;;
+  tmux-fsize)
+    printf 'earlier\r\n' >"$work/ANSI_REQ.VEL"
+    tmux_start prlimit --fsize=300
+    wait_for "// vga/rip //"
+    sleep 0.5
+    send Enter
+    wait_for "where did you get this velmora release?"
+    send -l zed; send Enter M-s
+    [ "$(wait_status)" = 101 ] || fail "exit $(cat "$work/status"), expected 101"
+    wait_for "Runtime error 101 at write ANSI_REQ.VEL line"
+    check_terminal_restored
+    [ "$(cat "$work/ANSI_REQ.VEL")" = $'earlier\r' ] || fail "the earlier file changed"
+    left="$(cd "$work" && ls -A | grep -v -x -e ANSI_REQ.VEL -e before -e after -e status || true)"
+    [ -z "$left" ] || fail "left behind: $left"
+    ;;
+  tmux-home)
+    outside="$(mktemp -d)"
+    mkdir "$outside/home" "$outside/tmp"
+    trap 'cleanup; rm -rf "$outside"' EXIT
+    session_env="HOME=\"$outside/home\" TMPDIR=\"$outside/tmp\""
+    tmux_start
+    wait_for "// vga/rip //"
+    sleep 0.5
+    send Escape
+    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    written="$(cd "$outside" && find home tmp -mindepth 1)"
+    [ -z "$written" ] || fail "written outside the current directory: $written"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

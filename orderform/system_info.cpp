@@ -58,14 +58,9 @@ void DrawMeterFrames(Console& console) {
   }
 }
 
-// A DOS host names no system: its major version tells plain DOS from the one under Windows 95.
-// Elsewhere the kernel's major version stands in for DOS's, and the system's name for the mode.
-std::string ModeText(const HostVersion& version) {
-  if (!version.name.empty()) {
-    return version.name + " (MTask)]";
-  }
-  return version.major >= 7 ? "Windows95 (MTask)]" : "MSDos]";
-}
+// The mode DOS's major version suggests: 7 is the DOS under Windows 95, below it plain DOS.
+// Nothing newer ever reported above 7; it reads as Windows 95's too.
+std::string_view ModeText(int major) { return major >= 7 ? "Windows95 (MTask)]" : "MSDos]"; }
 
 void DrawChannelRow(Console& console, const PlayerInfo& info, int channel) {
   console.MoveCursor(2, kFirstChannelRow + channel);
@@ -135,7 +130,7 @@ void DrawSystemFacts(Console& console, const SystemFacts& facts) {
   console.WriteText("song [TRELLUNE]   size [7347]   dos version [");
   console.WriteNumber(facts.version.major);
   console.WriteText("]   mode [");
-  console.WriteText(ModeText(facts.version));
+  console.WriteText(ModeText(facts.version.major));
 }
 
 void DrawPlayerInfo(Console& console, const PlayerInfo& info) {

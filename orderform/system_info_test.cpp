@@ -45,31 +45,31 @@ TEST_F(SystemInfoScreen, ShowsDiskProcessorAndVersion) {
   };
   const Case cases[] = {
       {"DOS 6 on an 80286, remainders dropped",
-       {{512 * kib * kib, 128 * kib * kib + 1023}, {6, ""}, 0x0002},
+       {{512 * kib * kib, 128 * kib * kib + 1023}, {6}, 0x0002},
        "disksize [524288] KB ",
        "free space [131072] KB ",
        "80586 Compatible CPU [ ]    CpuType [80286  ]",
        "dos version [6]   mode [MSDos]"},
       {"Windows 95's DOS 7, an invalid drive, CPUID family 5",
-       {{-1, -1}, {7, ""}, 0x0105},
+       {{-1, -1}, {7}, 0x0105},
        "disksize [0] KB ",
        "free space [0] KB ",
        "80586 Compatible CPU [\xFB]    CpuType [80586  ]",
        "dos version [7]   mode [Windows95 (MTask)]"},
-      {"a disk past 2 GiB and a kernel, CPUID family 15",
-       {{8 * kib * kib * kib * kib, 3 * kib * kib * kib}, {6, "Linux"}, 0x010F},
+      {"a disk past 2 GiB, a version above 7, CPUID family 15",
+       {{8 * kib * kib * kib * kib, 3 * kib * kib * kib}, {8}, 0x010F},
        "disksize [2147483647] KB ",
        "free space [3145728] KB ",
        "80586 Compatible CPU [\xFB]    CpuType [unknown]",
-       "dos version [6]   mode [Linux (MTask)]"},
+       "dos version [8]   mode [Windows95 (MTask)]"},
       {"an 8088 runs over the bracket",
-       {{0, 0}, {3, ""}, 0x0000},
+       {{0, 0}, {3}, 0x0000},
        "disksize [0] KB ",
        "free space [0] KB ",
        "80586 Compatible CPU [ ]    CpuType [8088/8086 ",
        "dos version [3]   mode [MSDos]"},
       {"a V20",
-       {{2048, 1024}, {5, ""}, 0x0200},
+       {{2048, 1024}, {5}, 0x0200},
        "disksize [2] KB ",
        "free space [1] KB ",
        "80586 Compatible CPU [ ]    CpuType [V20/V30]",
@@ -170,7 +170,6 @@ TEST_F(SystemInfoScreen, DrawsEachChannelsPiecesAndLeavesOutThe255s) {
 
 TEST_F(SystemInfoScreen, RedrawsOncePerFrameUntilAKeyAndLeavesItsScanCodePending) {
   HeadlessHost host;
-  host.version = {6, "Linux"};
   FakeMusicKit music(machine);
   for (std::uint8_t row = 0; row < 40; ++row) {
     PlayerInfo info;
@@ -199,7 +198,7 @@ TEST_F(SystemInfoScreen, RedrawsOncePerFrameUntilAKeyAndLeavesItsScanCodePending
   EXPECT_EQ(ScreenText(lastLive->screen, 1, 20, static_cast<int>(position.size())), position);
   EXPECT_TRUE(lastLive->cursor.Hidden());
   EXPECT_EQ(ScreenText(lastLive->screen, 23, 6, 22), "\xFB]    CpuType [80686  ");
-  EXPECT_EQ(ScreenText(lastLive->screen, 45, 8, 26), "[6]   mode [Linux (MTask)]");
+  EXPECT_EQ(ScreenText(lastLive->screen, 45, 8, 18), "[6]   mode [MSDos]");
 
   EXPECT_EQ(ScreenText(console.screen(), 48, 22, 32), "     //       //         //     ");
   EXPECT_EQ(console.dac(), console.savedPalette());

@@ -28,9 +28,13 @@ struct DiskFigures {
 };
 
 struct HostVersion {
-  int major = 0;     // DOS's major version, or the host kernel's
-  std::string name;  // "" on DOS; the host system's name elsewhere ("Linux")
+  int major = 0;  // DOS's major version (function 30h's AL)
 };
+
+// The major version a host without DOS reports: DOS 6.22's. The information screen tells plain
+// DOS (below 7) from the one under Windows 95 (7) by it, so a number of the host's own, such as
+// its kernel's version, would land on 7 or above by accident and name the wrong system.
+inline constexpr int kNoDosMajorVersion = 6;
 
 class Host {
  public:

@@ -33,7 +33,7 @@ class HeadlessHost : public Host, public OutputFile {
   int failWriteWith = 101;
 
   DiskFigures disk{512LL * 1024 * 1024, 128LL * 1024 * 1024};
-  HostVersion version{6, ""};
+  HostVersion version{kNoDosMajorVersion};
   int writeCount = 0;
 
  private:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/replacing_file.h"
 
@@ -13,7 +14,7 @@ namespace velmora {
 
 class FailingCalls : public FileCalls {
  public:
-  std::string failing;  // "open", "write", "sync", "close", "rename" or "" for none
+  std::string failing;  // "open", "write", "sync", "close", "rename", "syncdir" or "" for none
   int error = 0;
   int failingWrite = 1;  // which Write call fails (1-based)
   ssize_t writeResult = -1;
@@ -43,6 +44,12 @@ class FailingCalls : public FileCalls {
   int Rename(const char* from, const char* to) override {
     return Fails("rename") ? -1 : FileCalls::Rename(from, to);
   }
+  int SyncDirectory(const char* path) override {
+    syncedDirectories.emplace_back(path);
+    return Fails("syncdir") ? -1 : FileCalls::SyncDirectory(path);
+  }
+
+  std::vector<std::string> syncedDirectories;
 
  private:
   bool Fails(std::string_view call) {

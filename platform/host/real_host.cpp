@@ -1,12 +1,16 @@
-// Disk figures from statvfs of the current directory and the version from uname.
+// Disk figures from statvfs of the current directory; the fixed version of a host without DOS.
 #include "platform/host/real_host.h"
 
+#include <signal.h>
 #include <sys/statvfs.h>
-#include <sys/utsname.h>
-
-#include <cstdlib>
 
 namespace velmora {
+
+RealHost::RealHost(FileCalls& calls) : file_(calls) {
+  // Past a file-size limit a write fails with EFBIG, which a save reports like any other failed
+  // write, instead of the signal ending the program with the terminal still taken over.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 DiskFigures RealHost::CurrentDisk() {
   struct statvfs figures {};
@@ -19,13 +23,6 @@ DiskFigures RealHost::CurrentDisk() {
                      static_cast<std::int64_t>(figures.f_bavail) * unit};
 }
 
-HostVersion RealHost::Version() {
-  struct utsname names {};
-  if (::uname(&names) != 0) {
-    return HostVersion{};
-  }
-  // The release reads like "6.1.0-18-amd64"; its leading number is the major version.
-  return HostVersion{static_cast<int>(std::strtol(names.release, nullptr, 10)), names.sysname};
-}
+HostVersion RealHost::Version() { return HostVersion{kNoDosMajorVersion}; }
 
 }  // namespace velmora

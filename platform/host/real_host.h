@@ -1,5 +1,7 @@
 // The host the programs run on for real: saves into the current directory through a
-// replace-on-close file, the current directory's disk figures, and the kernel's version.
+// replace-on-close file, the current directory's disk figures, and the version a host without
+// DOS reports. A file-size limit makes a save fail with DOS error 101 instead of ending the
+// process (SIGXFSZ is ignored from the host's construction on).
 #pragma once
 
 #include "platform/host/replacing_file.h"
@@ -9,9 +11,9 @@ namespace velmora {
 
 class RealHost : public Host {
  public:
-  RealHost() : file_(defaultCalls_) {}
+  RealHost() : RealHost(defaultCalls_) {}
   // Saves go through the given calls (a test's failing layer); they must outlive the host.
-  explicit RealHost(FileCalls& calls) : file_(calls) {}
+  explicit RealHost(FileCalls& calls);
 
   OutputFile& File() override { return file_; }
   DiskFigures CurrentDisk() override;

@@ -1,11 +1,16 @@
 // The replace-on-close output file over POSIX calls.
 #include "platform/host/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <charconv>
+#include <limits>
 
 namespace velmora {
 
@@ -18,6 +23,20 @@ int FileCalls::Unlink(const char* path) { return ::unlink(path); }
 int FileCalls::CheckWritable(const char* path) {
   // The effective ids decide, as they do for open(); root passes unless the disk is read-only.
   return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
+}
+int FileCalls::SyncDirectory(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return 0;  // a directory we may write but not read: nothing more can be done for it
+  }
+  int result = ::fsync(fd);
+  if (result != 0 && errno == EINVAL) {
+    result = 0;
+  }
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return result;
 }
 
 namespace {
@@ -33,7 +52,101 @@ constexpr DosErrorRow kDosErrors[] = {
     {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 101},        {EFBIG, 101},
 };
 
-constexpr int kAttempts = 16;  // fresh temporary names tried before giving up
+constexpr int kAttempts = 16;   // fresh temporary names tried before giving up
+constexpr int kMostLinks = 40;  // symbolic links followed before the name counts as a loop
+constexpr char kSuffix[] = ".tmp";
+
+// The part of a path up to and including its last '/', or "".
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a name stands for: symbolic links followed (relative ones from their own
+// directory), up to the first name that is not a link or does not exist yet.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return path;
+    }
+    link.resize(static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : DirectoryOf(path) + link;
+  }
+  return path;  // a loop: the checks on the name report it
+}
+
+// A temporary file's name for `target` (a base name), made by process `pid`: ".NAME.PID.N.tmp".
+std::string TemporaryName(std::string_view target, long pid, unsigned serial) {
+  return "." + std::string(target) + "." + std::to_string(pid) + "." + std::to_string(serial) +
+         kSuffix;
+}
+
+// The PID in a name of that pattern, or 0 when the name does not follow it. From the end:
+// ".tmp", the serial, the PID, then a non-empty name after the leading dot.
+long TemporaryNamePid(std::string_view name) {
+  const std::string_view suffix = kSuffix;
+  if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix ||
+      name.front() != '.') {
+    return 0;
+  }
+  name.remove_suffix(suffix.size());
+  auto number = [&name](long& value) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) {
+      return false;
+    }
+    const std::string_view digits = name.substr(dot + 1);
+    name = name.substr(0, dot);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
+  };
+  long serial = 0;
+  long pid = 0;
+  if (!number(serial) || !number(pid) || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+      name.size() < 2) {
+    return 0;
+  }
+  return pid;
+}
+
+bool ProcessIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// A save that was killed midway (SIGKILL, a power loss) leaves its temporary file behind. Ours,
+// by name and owner, whose process is gone, are removed; links and other files stay.
+void RemoveStaleTemporaries(const std::string& directory) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) {
+    return;
+  }
+  const int fd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const long pid = TemporaryNamePid(entry->d_name);
+    if (pid == 0 || !ProcessIsGone(pid)) {
+      continue;
+    }
+    struct stat status {};
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      ::unlinkat(fd, entry->d_name, 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+// The new file takes over the earlier one's owner and group where this process may set them,
+// then its mode (after the owner, which may clear set-id bits).
+void KeepOwnerAndMode(int fd, const struct stat& earlier) {
+  if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+  }
+  ::fchmod(fd, earlier.st_mode & 07777);
+}
 
 }  // namespace
 
@@ -64,25 +177,55 @@ int ReplacingFile::Abandon(int dosError) {
   return dosError;
 }
 
+int ReplacingFile::CreateInPlace() {
+  const int fd = calls_.Open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return DosErrorOf(errno, 5);
+  }
+  fd_ = fd;
+  inPlace_ = true;
+  return 0;
+}
+
 int ReplacingFile::Create(std::string_view name) {
   assert(fd_ < 0);
   assert(name.find('/') == std::string_view::npos);
-  target_ = std::string(name);
+  target_ = FollowLinks(std::string(name));
+  directory_ = DirectoryOf(target_);
+  inPlace_ = false;
   // A target that exists but may not be written is refused, as DOS refuses a read-only file,
   // even though renaming over it would work.
   if (calls_.CheckWritable(target_.c_str()) != 0 && errno != ENOENT) {
     return DosErrorOf(errno, 5);
   }
+  struct stat earlier {};
+  const bool exists = ::stat(target_.c_str(), &earlier) == 0;
+  // A rename would split hard links into two files, and would put a regular file where a
+  // device or a pipe was.
+  if (exists && (!S_ISREG(earlier.st_mode) || earlier.st_nlink > 1)) {
+    return CreateInPlace();
+  }
+  RemoveStaleTemporaries(directory_);
+  const std::string base = target_.substr(directory_.size());
   // The temporary file sits in the target's directory so the rename stays on one filesystem;
-  // O_EXCL keeps a stray file of the same name (another run's) from being taken over.
+  // O_EXCL keeps a stray file of the same name (another run's) from being taken over. Over an
+  // earlier file it starts private and is given that file's rights before anything is written.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string candidate =
-        "." + target_ + "." + std::to_string(::getpid()) + "." + std::to_string(serial_++) + ".tmp";
-    const int fd = calls_.Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string candidate = directory_ + TemporaryName(base, ::getpid(), serial_++);
+    const int fd = calls_.Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                               exists ? 0600 : 0666);
     if (fd >= 0) {
+      if (exists) {
+        KeepOwnerAndMode(fd, earlier);
+      }
       fd_ = fd;
       temporary_ = std::move(candidate);
       return 0;
+    }
+    // A directory that takes no new file can still have its writable files written in place;
+    // that is the one save where a failure can leave the earlier file cut short.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+      return CreateInPlace();
     }
     if (errno != EEXIST) {
       return DosErrorOf(errno, 5);
@@ -118,10 +261,18 @@ int ReplacingFile::Close() {
   if (calls_.Close(fd) != 0) {
     return Abandon(DosErrorOf(errno, 101));
   }
+  if (inPlace_) {
+    return 0;
+  }
   if (calls_.Rename(temporary_.c_str(), target_.c_str()) != 0) {
     return Abandon(DosErrorOf(errno, 101));
   }
   temporary_.clear();
+  // The new name is on the disk only once the directory is; a save that cannot promise that
+  // reports it, though the new file stands in place.
+  if (calls_.SyncDirectory(directory_.empty() ? "." : directory_.c_str()) != 0) {
+    return DosErrorOf(errno, 101);
+  }
   return 0;
 }
 

@@ -1,8 +1,14 @@
 // The output file of a save, written so that a failure never costs the earlier file: the bytes
-// go to a temporary file beside the target, which is renamed over it only once the whole file
-// is written and closed. Errors come back as DOS's numbers.
+// go to a temporary file beside the target, which takes the earlier file's mode and owner and is
+// renamed over it only once the whole file is written, synced and closed; the directory is then
+// synced so the new name lasts too. A name that is a symbolic link saves into the file it names,
+// in that file's directory. Three targets are written in place instead (truncated, then
+// written, as DOS writes every file): one with several hard links, which must stay one file; one
+// that is not a regular file; and one in a directory where no new file may be made. Errors come
+// back as DOS's numbers.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,6 +30,9 @@ class FileCalls {
   virtual int Unlink(const char* path);
   // 0 when the file exists and the effective user may write it; -1 and errno otherwise.
   virtual int CheckWritable(const char* path);
+  // Puts a directory's entries on the disk. 0 also where the directory cannot be opened for it
+  // or its file system keeps nothing to flush.
+  virtual int SyncDirectory(const char* path);
 };
 
 // DOS's error number for a failed system call's errno; `otherwise` for the ones DOS never had.
@@ -41,12 +50,15 @@ class ReplacingFile : public OutputFile {
   int Close() override;
 
  private:
-  // Closes and removes the temporary file; returns the error number it is given.
+  int CreateInPlace();
+  // Closes the file and removes a temporary one; returns the error number it is given.
   int Abandon(int dosError);
 
   FileCalls& calls_;
   int fd_ = -1;
-  std::string target_;
+  bool inPlace_ = false;
+  std::string target_;     // the file written, symbolic links followed
+  std::string directory_;  // target_'s directory with its '/', or "" for the current one
   std::string temporary_;
   unsigned serial_ = 0;
 };
