@@ -11,6 +11,8 @@
 #             whole and no temporary files
 #   sandbox   (as root) the forms run as nobody with no new privileges and limits, and one
 #             session cannot see another's folder, processes or the host key
+#   unprivileged  (from root, as nobody) the door as an ordinary user: the same namespaces
+#             inside a user namespace, or a start-up line saying there is no isolation
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
 # Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_FILE_HEADS CONTACT_ADDRESS [SESSIONS]
 set -euo pipefail
@@ -360,6 +362,42 @@ case "$mode" in
     setpriv --reuid 65534 --regid 65534 --clear-groups ls "$root/sessions" >/dev/null 2>&1 &&
       fail "nobody can list the sessions"
     true
+    ;;
+  unprivileged)
+    # The door started as an ordinary user (nobody here): the forms get user, mount and PID
+    # namespaces where the system allows them, and the start-up line says what holds.
+    [ "$(id -u)" = 0 ] || { echo "skipped: the test becomes nobody from root"; exit 0; }
+    as_nobody() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
+    as_nobody test -x "$door" || { echo "skipped: nobody cannot run $door from here"; exit 0; }
+    chmod 755 "$work"
+    root="$work/unprivileged"
+    mkdir -p "$root"
+    chown 65534:65534 "$root"
+    # setpriv itself in the background (not the function), so that $! is the door.
+    setpriv --reuid 65534 --regid 65534 --clear-groups "$door" --listen 127.0.0.1:0 --root "$root" \
+      2>"$root/door.log" &
+    server=$!
+    servers+=("$server")
+    for _ in $(seq 100); do
+      port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
+      [ -n "$port" ] && break
+      sleep 0.1
+    done
+    [ -n "$port" ] || fail "the door did not start as nobody"
+    echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
+    if grep -q "NOT isolated" "$root/door.log"; then
+      echo "no user namespaces here: the door says so"
+    else
+      log_has "sessions: each session in user, mount and PID namespaces of its own"
+      feed_ssh order "$work/a" keys_none 30 &
+      wait_forms "$server" orderform 1
+      form="$(forms_of "$server" orderform | head -1)"
+      in_form() { nsenter -t "$form" -U -m -p -w -S 65534 -G 65534 -- "$@"; }
+      in_form test -e "$root/host_ed25519" && fail "the form can reach the host key"
+      [ "$(in_form ls /proc | grep -c '^[0-9]')" -le 4 ] || fail "the form sees other processes"
+      in_form sh -c 'echo x > saved' || fail "the form cannot write in its folder"
+      [ -f "$(readlink /proc/"$form"/cwd)/saved" ] || fail "the form's file is not in its folder"
+    fi
     ;;
   load)
     start_server load --max-sessions "$((sessions + 8))" --per-address "$((sessions + 8))"
