@@ -28,6 +28,26 @@ constexpr LookAlike kLookAlikes[] = {
     {0x03D5, 0xED}, {0x2205, 0xED}, {0x2208, 0xEE},
 };
 
+// The glyphs that the VT100 line-drawing set (by terminfo's names for it) shows, or shows
+// closely enough: the double and mixed frames as single lines, all three shades as the
+// checkerboard, the suit's diamond for the set's; and terminfo's additions to the set (the
+// block, the arrows), which some terminals have (the Linux console, screen).
+struct LineRow {
+  std::uint8_t byte;
+  char name;
+};
+constexpr LineRow kLineRows[] = {
+    {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'},
+    {0xD6, 'l'}, {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'}, {0xC0, 'm'}, {0xC8, 'm'},
+    {0xD4, 'm'}, {0xD3, 'm'}, {0xD9, 'j'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'}, {0xC3, 't'},
+    {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'},
+    {0xD0, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'}, {0xB0, 'a'}, {0xB1, 'a'},
+    {0xB2, 'a'}, {0xDB, '0'}, {0x04, '`'}, {0xF8, 'f'}, {0xF1, 'g'}, {0xF3, 'y'}, {0xF2, 'z'},
+    {0xE3, '{'}, {0x9C, '}'}, {0xFA, '~'}, {0xF9, '~'}, {0x07, '~'}, {0x1A, '+'}, {0x10, '+'},
+    {0x1B, ','}, {0x11, ','}, {0x18, '-'}, {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'},
+};
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) { return byte == 0 ? U' ' : UnicodeOfCp437(byte); }
@@ -35,6 +55,15 @@ char32_t Cp437ToUnicode(std::uint8_t byte) { return byte == 0 ? U' ' : UnicodeOf
 std::string_view Cp437ToUtf8(std::uint8_t byte) { return byte == 0 ? " " : Utf8OfCp437(byte); }
 
 char Cp437ToAscii(std::uint8_t byte) { return kAscii[byte]; }
+
+char Cp437ToLineDrawing(std::uint8_t byte) {
+  for (const LineRow& row : kLineRows) {
+    if (row.byte == byte) {
+      return row.name;
+    }
+  }
+  return 0;
+}
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (const std::optional<std::uint8_t> byte = Cp437OfUnicode(codePoint); byte && *byte >= 0x20) {

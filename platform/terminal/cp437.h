@@ -1,5 +1,5 @@
-// Code page 437 on a terminal: the glyph each byte shows, an ASCII stand-in for terminals
-// without UTF-8, and the byte a typed character becomes. The table is the toolkit's; what is
+// Code page 437 on a terminal: the glyph each byte shows, the line-drawing glyph or ASCII
+// stand-in for terminals without UTF-8, and the byte a typed character becomes. The table is the toolkit's; what is
 // the terminal's own is here (byte 0 drawn blank, ASCII stand-ins, typing look-alikes).
 #pragma once
 
@@ -18,6 +18,10 @@ std::string_view Cp437ToUtf8(std::uint8_t byte);
 
 // A printable ASCII character that looks as much like the glyph as ASCII allows.
 char Cp437ToAscii(std::uint8_t byte);
+
+// The glyph's name in the VT100 line-drawing set as terminfo's acsc names it ('q' for the
+// horizontal line), where that set shows it or something close to it; 0 where it does not.
+char Cp437ToLineDrawing(std::uint8_t byte);
 
 // The byte for a typed character: 32-255 by the PC's glyphs (the pictures of 0-31 are not
 // typeable), plus a few look-alikes. Nothing for characters the PC cannot show.

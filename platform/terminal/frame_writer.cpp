@@ -1,9 +1,16 @@
 // The frame writer. Cells are compared by look, not by bytes: a fade changes the DAC and not
 // the cells, so each frame resolves every cell's colours through the DAC and compares them
 // with what was sent last, the way a terminal multiplexer compares against its last cell.
+//
+// A fade step changes nearly every cell's colours, and in 24-bit colour a rendition costs two
+// dozen bytes, more than the glyphs it colours. So the changed cells are not drawn in screen
+// order but colour by colour: every changed cell that the current rendition fits is drawn (in
+// screen order, with the cheapest cursor motion), then the rendition changes to the first cell
+// left, and so on. A jump costs a few bytes; a rendition is paid once per colour pair.
 #include "platform/terminal/frame_writer.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/terminal/cp437.h"
 
@@ -56,6 +63,25 @@ int Distance(const std::array<int, 3>& a, int red, int green, int blue) {
 
 void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 
+int Digits(int value) { return value < 10 ? 1 : value < 100 ? 2 : 3; }
+
+constexpr std::string_view kOsc4Reset = "\x1b]104\x1b\\";
+constexpr std::string_view kConsolePaletteReset = "\x1b]R";
+
+bool UsesPalette(const TerminalTraits& traits) {
+  return traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone;
+}
+
+bool UsesLineDrawing(const TerminalTraits& traits) {
+  return !traits.utf8 && !traits.lineDrawing.acsc.empty();
+}
+
+void AppendHex(int value, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  out += kHex[(value >> 4) & 15];
+  out += kHex[value & 15];
+}
+
 }  // namespace
 
 int Nearest256(int red, int green, int blue) {
@@ -71,6 +97,17 @@ int Nearest256(int red, int green, int blue) {
   return best;
 }
 
+std::string OutputRestore(const TerminalTraits& traits) {
+  std::string restore;
+  if (UsesLineDrawing(traits)) {
+    restore += traits.lineDrawing.exit;
+  }
+  if (UsesPalette(traits)) {
+    restore += traits.palette == PaletteControl::kLinuxConsole ? kConsolePaletteReset : kOsc4Reset;
+  }
+  return restore;
+}
+
 int NearestAnsi16(int red, int green, int blue) {
   int best = 0;
   int bestDistance = 1 << 30;
@@ -84,8 +121,32 @@ int NearestAnsi16(int red, int green, int blue) {
   return best;
 }
 
+FrameWriter::FrameWriter(TerminalTraits traits) : traits_(std::move(traits)) {
+  if (UsesLineDrawing(traits_)) {
+    std::array<char, 128> terminalChar{};
+    const std::string& acsc = traits_.lineDrawing.acsc;
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+      terminalChar[static_cast<unsigned char>(acsc[i]) & 127] = acsc[i + 1];
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+      const char name = Cp437ToLineDrawing(static_cast<std::uint8_t>(byte));
+      lineGlyph_[byte] = name != 0 ? terminalChar[static_cast<unsigned char>(name)] : 0;
+    }
+    // In the line-drawing set, 0x5F-0x7E are lines and signs, and whatever acsc names too:
+    // other ASCII characters look the same in both sets and need no switch.
+    for (int c = 0x20; c < 0x7F; ++c) {
+      asciiInLineSet_[c] = c < 0x5F;
+    }
+    for (std::size_t i = 1; i < acsc.size(); i += 2) {
+      asciiInLineSet_[static_cast<unsigned char>(acsc[i]) & 127] = false;
+    }
+  }
+  Invalidate(false);
+}
+
 void FrameWriter::Invalidate(bool clear) {
   shown_.fill(Look{0, false, kUnknown, kUnknown});
+  paletteShown_.fill(kUnknown);
   clear_ = clear_ || clear;
   foreground_ = kUnknown;
   background_ = kUnknown;
@@ -94,6 +155,8 @@ void FrameWriter::Invalidate(bool clear) {
   column_ = -1;
   cursorVisible_ = -1;
   cursorShapeSet_ = false;
+  lineSet_ = -1;
+  lineSetEnabled_ = false;
 }
 
 std::uint32_t FrameWriter::ColourCode(const DacEntry& entry) const {
@@ -121,6 +184,10 @@ FrameWriter::Look FrameWriter::Resolve(const ScreenCell& cell) const {
     look.foreground = kAny;
   } else if (cell.character == kFullBlock && !look.blink) {
     look.background = kAny;
+    if (!traits_.utf8 && lineGlyph_[kFullBlock] == 0) {
+      // No block glyph without UTF-8: a blank in the block's colour is the block.
+      look = {kBlank, false, kAny, look.foreground};
+    }
   }
   return look;
 }
@@ -131,45 +198,112 @@ bool FrameWriter::Fits(const Look& look) const {
          (look.foreground == kAny || (look.blink ? 1 : 0) == blink_);
 }
 
+void FrameWriter::SetPalette(const Dac& dac, std::string& out) {
+  for (int colour = 0; colour < 16; ++colour) {
+    const DacEntry e = ColourOf(dac, colour);
+    const int rgb[3] = {ScaleLevel(e.red & 63), ScaleLevel(e.green & 63), ScaleLevel(e.blue & 63)};
+    const auto code = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    const int ansi = AnsiOfColour(colour);
+    if (paletteShown_[ansi] == code) {
+      continue;
+    }
+    paletteShown_[ansi] = code;
+    if (traits_.palette == PaletteControl::kLinuxConsole) {
+      out += "\x1b]P";
+      out += "0123456789abcdef"[ansi];
+      for (const int level : rgb) {
+        AppendHex(level, out);
+      }
+    } else {
+      out += "\x1b]4;";
+      AppendNumber(ansi, out);
+      out += ";rgb:";
+      for (int i = 0; i < 3; ++i) {
+        AppendHex(rgb[i], out);
+        out += i < 2 ? '/' : '\x1b';
+      }
+      out += '\\';
+    }
+  }
+}
+
+int FrameWriter::SetFor(std::uint8_t character, int current) const {
+  if (!UsesLineDrawing(traits_)) {
+    return current;
+  }
+  if (lineGlyph_[character] != 0) {
+    return 1;
+  }
+  const auto ascii = static_cast<unsigned char>(Cp437ToAscii(character));
+  return current == 1 && asciiInLineSet_[ascii] ? 1 : 0;
+}
+
+int FrameWriter::GapCost(int row, int from, int to) const {
+  int cost = 0;
+  int lineSet = lineSet_;
+  for (int c = from; c < to; ++c) {
+    const Look& look = shown_[row * kScreenColumns + c];
+    if (!Fits(look)) {
+      return -1;
+    }
+    const std::uint8_t ch = look.character;
+    if (traits_.utf8) {
+      cost += static_cast<int>(Cp437ToUtf8(ch).size());
+      continue;
+    }
+    const int set = SetFor(ch, lineSet);
+    if (set != lineSet) {
+      cost += static_cast<int>(
+          (set == 1 ? traits_.lineDrawing.enter : traits_.lineDrawing.exit).size());
+      lineSet = set;
+    }
+    cost += 1;
+  }
+  return cost;
+}
+
 void FrameWriter::MoveTo(int row, int column, std::string& out) {
   if (row_ == row && column_ == column) {
     return;
   }
+  // Every way there, cheapest first wins. Columns are only ever reached absolutely (CR, CHA,
+  // CUP) after glyphs, so a glyph that some terminal draws wide (East Asian ambiguous width)
+  // cannot shift the cells after it; rows are safe to step, as autowrap is off.
+  std::string best = "\x1b[";
+  if (row != 0 || column != 0) {
+    AppendNumber(row + 1, best);
+    if (column != 0) {
+      best += ';';
+      AppendNumber(column + 1, best);
+    }
+  }
+  best += 'H';
+  // The column on a known row: CR for the first, else CHA.
+  std::string columnPart(1, '\r');
+  if (column != 0) {
+    columnPart = "\x1b[" + std::to_string(column + 1) + "G";
+  }
   if (row_ == row && row_ >= 0) {
-    // On the same row: a short gap of unchanged cells is cheaper redrawn than jumped, if the
-    // colours allow. The jump is to an absolute column (CHA), so a glyph that some terminal
-    // draws wide (East Asian ambiguous width) cannot shift the cells after it.
+    if (columnPart.size() < best.size()) {
+      best = columnPart;
+    }
     if (column_ >= 0 && column > column_) {
-      const int jumpCost = column + 1 < 10 ? 4 : 5;
-      int redrawCost = 0;
-      bool fits = true;
-      for (int c = column_; c < column && fits; ++c) {
-        const Look& look = shown_[row * kScreenColumns + c];
-        fits = Fits(look);
-        redrawCost += traits_.utf8 ? static_cast<int>(Cp437ToUtf8(look.character).size()) : 1;
-      }
-      if (fits && redrawCost <= jumpCost) {
+      // A short gap of unchanged cells is cheaper redrawn than jumped, if the colours allow.
+      const int gap = GapCost(row, column_, column);
+      if (gap >= 0 && gap <= static_cast<int>(best.size())) {
         for (int c = column_; c < column; ++c) {
           PutGlyph(shown_[row * kScreenColumns + c].character, out);
         }
         return;
       }
     }
-    out += "\x1b[";
-    AppendNumber(column + 1, out);
-    out += 'G';
-    column_ = column;
-    return;
+  } else if (row_ >= 0 && row > row_ && row - row_ + columnPart.size() < best.size()) {
+    // Line feeds go straight down (output processing is off); the bottom row is never left
+    // by one, so nothing scrolls.
+    best.assign(static_cast<std::size_t>(row - row_), '\n');
+    best += columnPart;
   }
-  out += "\x1b[";
-  if (row != 0 || column != 0) {
-    AppendNumber(row + 1, out);
-    if (column != 0) {
-      out += ';';
-      AppendNumber(column + 1, out);
-    }
-  }
-  out += 'H';
+  out += best;
   row_ = row;
   column_ = column;
 }
@@ -225,20 +359,128 @@ void FrameWriter::SetRendition(const Look& look, std::string& out) {
   }
 }
 
+void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
+  if (lineSet_ == (lines ? 1 : 0)) {
+    return;
+  }
+  if (lines && !lineSetEnabled_) {
+    out += traits_.lineDrawing.enable;
+    lineSetEnabled_ = true;
+  }
+  out += lines ? traits_.lineDrawing.enter : traits_.lineDrawing.exit;
+  lineSet_ = lines ? 1 : 0;
+}
+
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
   if (traits_.utf8) {
     out += Cp437ToUtf8(character);
   } else {
-    out += Cp437ToAscii(character);
+    const int set = SetFor(character, lineSet_);
+    if (set != lineSet_) {
+      SetCharacterSet(set == 1, out);
+    }
+    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character]
+                                                  : Cp437ToAscii(character);
   }
   // With autowrap off the cursor stays on the last column after writing it.
-  column_ = column_ + 1 < kScreenColumns ? column_ + 1 : -1;
+  column_ = column_ >= 0 && column_ + 1 < kScreenColumns ? column_ + 1 : -1;
+}
+
+void FrameWriter::DrawRun(int index, int length, std::string& out) {
+  const int row = index / kScreenColumns;
+  const int column = index % kScreenColumns;
+  const std::uint8_t character = wanted_[index].character;
+  for (int i = index; i < index + length; ++i) {
+    shown_[i] = wanted_[i];
+  }
+  MoveTo(row, column, out);
+  const int glyphBytes = traits_.utf8 ? static_cast<int>(Cp437ToUtf8(character).size()) : 1;
+  const int plain = glyphBytes * length;
+  constexpr int kNever = 1 << 30;
+  const int repeatCost =
+      length > 1 && traits_.repeat ? glyphBytes + 3 + Digits(length - 1) : kNever;
+  // Erasing leaves the cursor where it was, so the jump past the run is part of its price,
+  // except at the row's end, where the next cell is reached by a jump anyway. (Not EL: on a
+  // terminal wider than 80 columns it would colour the cells beyond the screen.)
+  const int eraseCost = character == kBlank && traits_.eraseCharacters
+                            ? 3 + Digits(length) + (column + length == kScreenColumns ? 0 : 5)
+                            : kNever;
+  if (eraseCost < plain && eraseCost <= repeatCost) {
+    out += "\x1b[";
+    AppendNumber(length, out);
+    out += 'X';
+    return;
+  }
+  if (repeatCost < plain) {
+    PutGlyph(character, out);
+    out += "\x1b[";
+    AppendNumber(length - 1, out);
+    out += 'b';
+    column_ = column + length < kScreenColumns ? column + length : -1;
+    return;
+  }
+  for (int i = 0; i < length; ++i) {
+    PutGlyph(character, out);
+  }
+}
+
+int FrameWriter::NextRendition() const {
+  // The cell left whose rendition changes least of the current one (a colour kept saves a
+  // dozen bytes in 24-bit colour); the first of them on the screen.
+  int best = todo_.front();
+  int bestChanges = 4;
+  for (const int index : todo_) {
+    const Look& look = wanted_[index];
+    const int changes = (look.foreground != kAny && look.foreground != foreground_) +
+                        (look.background != kAny && look.background != background_) +
+                        (look.foreground != kAny && (look.blink ? 1 : 0) != blink_);
+    if (changes < bestChanges) {
+      best = index;
+      bestChanges = changes;
+      if (changes <= 1) {
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+void FrameWriter::DrawChanges(std::string& out) {
+  while (!todo_.empty()) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < todo_.size();) {
+      const int index = todo_[k];
+      if (!Fits(wanted_[index])) {
+        todo_[kept++] = index;
+        ++k;
+        continue;
+      }
+      // The run of following cells on this row that take the same glyph in this rendition.
+      std::size_t length = 1;
+      while (k + length < todo_.size()) {
+        const int next = index + static_cast<int>(length);
+        if (todo_[k + length] != next || next % kScreenColumns == 0 ||
+            wanted_[next].character != wanted_[index].character || !Fits(wanted_[next])) {
+          break;
+        }
+        ++length;
+      }
+      DrawRun(index, static_cast<int>(length), out);
+      k += length;
+    }
+    todo_.resize(kept);
+    if (!todo_.empty()) {
+      SetRendition(wanted_[NextRendition()], out);
+    }
+  }
 }
 
 void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape cursor,
                          std::string& out) {
+  const bool palette = UsesPalette(traits_);
   for (int colour = 0; colour < 16; ++colour) {
-    palette_[colour] = ColourCode(ColourOf(dac, colour));
+    palette_[colour] = palette ? static_cast<std::uint32_t>(AnsiOfColour(colour))
+                               : ColourCode(ColourOf(dac, colour));
   }
   if (clear_) {
     out += "\x1b[0m\x1b[H\x1b[J";
@@ -249,18 +491,19 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
     column_ = 0;
     clear_ = false;
   }
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const int index = row * kScreenColumns + column;
-      const Look look = Resolve(screen.cells[index]);
-      if (look == shown_[index]) {
-        continue;
-      }
-      MoveTo(row, column, out);
-      SetRendition(look, out);
-      PutGlyph(look.character, out);
-      shown_[index] = look;
+  if (palette) {
+    SetPalette(dac, out);
+  }
+  todo_.clear();
+  for (int index = 0; index < kScreenCells; ++index) {
+    wanted_[index] = Resolve(screen.cells[index]);
+    if (wanted_[index] != shown_[index]) {
+      todo_.push_back(index);
     }
+  }
+  DrawChanges(out);
+  if (lineSet_ == 1) {
+    SetCharacterSet(false, out);  // whatever is written between frames is plain text
   }
   if (cursor.Hidden()) {
     if (cursorVisible_ != 0) {

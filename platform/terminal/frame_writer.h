@@ -1,11 +1,14 @@
 // Turns presented frames (cells, DAC, cursor shape) into terminal output: only the cells whose
-// look changed since the last frame sent, colours resolved through the DAC, the fewest SGR
-// changes, the glyphs as UTF-8 (or ASCII), and the PC cursor as a blinking underline.
+// look changed since the last frame sent, colours resolved through the DAC (or, where the
+// terminal's sixteen colours may be redefined, the DAC written into its palette), cells drawn
+// colour by colour with the shortest cursor motion and the fewest SGR changes, the glyphs as
+// UTF-8 (or the terminal's line drawing and ASCII), and the PC cursor as a blinking underline.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/palette.h"
 #include "toolkit/screen.h"
@@ -14,11 +17,32 @@ namespace velmora {
 
 enum class ColourDepth { kTrueColour, k256, k16 };
 
+// How the sixteen colours may be redefined: not at all, by OSC 4 (xterm and most emulators
+// since), or by ESC ] P (the Linux console).
+enum class PaletteControl { kNone, kOsc4, kLinuxConsole };
+
+// The terminal's own line-drawing set, as terminfo describes it: acsc pairs (the VT100 name,
+// then what the terminal takes), and the sequences that enter, leave and enable it.
+struct LineDrawing {
+  std::string acsc;
+  std::string enter;
+  std::string exit;
+  std::string enable;
+};
+
 struct TerminalTraits {
   ColourDepth depth = ColourDepth::kTrueColour;
   bool utf8 = true;
   bool linuxConsole = false;  // cursor shape by CSI ? n c instead of DECSCUSR
+  PaletteControl palette = PaletteControl::kNone;  // used with 16 colours only
+  bool repeat = false;           // REP (CSI n b) repeats the last glyph
+  bool eraseCharacters = false;  // ECH erases in the current background
+  LineDrawing lineDrawing = {};  // without UTF-8; empty acsc: none
 };
+
+// What gives the terminal back the state the frames changed: the character set, the palette.
+// Made before the screen is taken over, so that a crash handler can write it as it stands.
+std::string OutputRestore(const TerminalTraits& traits);
 
 // A DAC level (0..63) as an 8-bit level, rounded.
 constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }
@@ -27,9 +51,14 @@ constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }
 int Nearest256(int red, int green, int blue);
 int NearestAnsi16(int red, int green, int blue);
 
+// The ANSI colour number of a PC colour number: red and blue trade places.
+constexpr int AnsiOfColour(int colour) {
+  return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
+}
+
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalTraits traits) : traits_(traits) { Invalidate(false); }
+  explicit FrameWriter(TerminalTraits traits);
 
   // Appends what brings the terminal from the last frame sent to this one.
   void Render(const Screen& screen, const Dac& dac, CursorShape cursor, std::string& out);
@@ -54,14 +83,26 @@ class FrameWriter {
   std::uint32_t ColourCode(const DacEntry& entry) const;
   Look Resolve(const ScreenCell& cell) const;
   bool Fits(const Look& look) const;  // drawable with the SGR state the terminal has now
+  void SetPalette(const Dac& dac, std::string& out);
+  void DrawChanges(std::string& out);
+  int NextRendition() const;
+  void DrawRun(int index, int length, std::string& out);
   void MoveTo(int row, int column, std::string& out);
+  int GapCost(int row, int from, int to) const;  // bytes to redraw the cells; -1 if they don't fit
   void SetRendition(const Look& look, std::string& out);
   void AppendColour(bool foreground, std::uint32_t code, std::string& out) const;
   void PutGlyph(std::uint8_t character, std::string& out);
+  void SetCharacterSet(bool lineDrawing, std::string& out);
+  // The character set a glyph needs (1: line drawing, 0: plain), or `current` where both do.
+  int SetFor(std::uint8_t character, int current) const;
 
   TerminalTraits traits_;
+  std::array<char, 256> lineGlyph_{};  // what the line-drawing set shows for a byte; 0: none
   std::array<Look, kScreenCells> shown_{};
+  std::array<Look, kScreenCells> wanted_{};
+  std::vector<int> todo_;  // cells still to draw this frame, in screen order
   std::array<std::uint32_t, 16> palette_{};  // this frame's colour codes per colour number
+  std::array<std::uint32_t, 16> paletteShown_{};  // the terminal's palette by ANSI number
   bool clear_ = false;
   // What the terminal holds now; kUnknown / -1 until set.
   std::uint32_t foreground_ = kUnknown;
@@ -71,6 +112,9 @@ class FrameWriter {
   int column_ = -1;
   int cursorVisible_ = -1;
   bool cursorShapeSet_ = false;
+  std::array<bool, 128> asciiInLineSet_{};  // ASCII that the line-drawing set leaves alone
+  int lineSet_ = -1;  // 1 while the line-drawing set is selected
+  bool lineSetEnabled_ = false;
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -115,10 +116,12 @@ TEST(FrameWriter, ColoursComeFromTheDacAtEachDepth) {
     Frame f;
     f.screen.At(1, 1) = {'x', MakeAttribute(6, 0)};
     f.dac[kColourToDacEntry[6]] = c.entry;
-    FrameWriter writer({c.depth, true, false});
+    FrameWriter writer({.depth = c.depth});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
-    EXPECT_NE(out.find(c.foreground + ";"), std::string::npos) << out.substr(0, 40);
+    const bool found = out.find(c.foreground + ";") != std::string::npos ||
+                       out.find(c.foreground + "m") != std::string::npos;
+    EXPECT_TRUE(found) << out.substr(0, 60);
   }
 }
 
@@ -178,7 +181,7 @@ TEST(FrameWriter, ShowsTheCursorAsABlinkingUnderline) {
     Frame f;
     f.screen.MoveCursor(3, 4);
     f.cursor = c.shape.Hidden() ? kStandardCursor : CursorShape{0x20, 0};
-    FrameWriter writer({ColourDepth::kTrueColour, true, c.linuxConsole});
+    FrameWriter writer({.linuxConsole = c.linuxConsole});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
     out.clear();
@@ -194,15 +197,139 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
     for (int i = 0; i < kScreenCells; ++i) {
       f.screen.cells[i] = {static_cast<std::uint8_t>(i), MakeAttribute(i % 16, i % 8, i % 3 == 0)};
     }
-    FrameWriter writer({ColourDepth::k256, utf8, false});
+    FrameWriter writer({.depth = ColourDepth::k256, .utf8 = utf8});
     std::string out;
     writer.Render(f.screen, f.dac, f.cursor, out);
     for (const char ch : out) {
       const auto b = static_cast<unsigned char>(ch);
-      EXPECT_TRUE(b == 0x1b || (b >= 0x20 && b != 0x7f)) << int{b};
+      // Control bytes only as escapes and cursor motion, never as a glyph's byte.
+      EXPECT_TRUE(b == 0x1b || b == '\r' || b == '\n' || (b >= 0x20 && b != 0x7f)) << int{b};
       EXPECT_TRUE(utf8 || b < 0x80) << int{b};
     }
   }
+}
+
+TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
+  struct Case {
+    PaletteControl control;
+    std::string blue;   // colour 1 as it goes into the palette (ANSI number 4)
+    std::string restore;
+  };
+  const Case cases[] = {
+      {PaletteControl::kOsc4, "\x1b]4;4;rgb:00/00/aa\x1b\\", "\x1b]104\x1b\\"},
+      {PaletteControl::kLinuxConsole, "\x1b]P40000aa", "\x1b]R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restore);
+    const TerminalTraits traits{.depth = ColourDepth::k16, .palette = c.control};
+    Frame f;
+    FrameWriter writer(traits);
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_NE(out.find(c.blue), std::string::npos);
+    f.screen.At(1, 1) = {'x', MakeAttribute(1, 0)};
+    f.screen.At(2, 1) = {'y', MakeAttribute(12, 6)};
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    // By colour number (brown is ANSI 3), not by the nearest of the terminal's own colours.
+    EXPECT_EQ(out, "\x1b[25;34m\x1b[Hx\x1b[91;43my");
+
+    // A fade step: the palette entries that changed, and not a single cell.
+    f.dac[kColourToDacEntry[1]] = {0, 0, 41};
+    f.dac[kColourToDacEntry[12]] = {62, 20, 20};
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    const std::string expected = c.control == PaletteControl::kOsc4
+                                     ? "\x1b]4;4;rgb:00/00/a6\x1b\\\x1b]4;9;rgb:fb/51/51\x1b\\"
+                                     : "\x1b]P40000a6\x1b]P9fb5151";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(OutputRestore(traits), c.restore);
+  }
+  // Deeper colours, or a terminal that cannot take it: nothing to give back.
+  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}), "");
+  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k16}), "");
+}
+
+TEST(FrameWriter, TakesTheShortestWay) {
+  struct Case {
+    const char* name;
+    TerminalTraits traits;
+    std::function<void(Screen&)> change;
+    std::string expected;
+  };
+  const ScreenCell red{0xDB, MakeAttribute(4, 0)};
+  const ScreenCell blank{' ', MakeAttribute(7, 1)};
+  const TerminalTraits plain{};
+  const TerminalTraits rich{.repeat = true, .eraseCharacters = true};
+  const Case cases[] = {
+      {"back to the row's start", plain,
+       [&](Screen& s) {
+         s.At(5, 3) = red;
+         s.At(1, 3) = red;
+       },
+       // the gap of blanks is cheaper drawn again than jumped
+       "\x1b[25;38;2;170;0;0m\x1b[3H\xe2\x96\x88   \xe2\x96\x88"},
+      {"down by line feeds", plain,
+       [&](Screen& s) {
+         s.At(10, 3) = red;
+         s.At(1, 4) = red;
+         s.At(7, 5) = red;
+       },
+       "\x1b[25;38;2;170;0;0m\x1b[3;10H\xe2\x96\x88\n\r\xe2\x96\x88\n\x1b[7G\xe2\x96\x88"},
+      {"a run repeated", rich, [&](Screen& s) { for (int c = 1; c <= 30; ++c) s.At(c, 2) = red; },
+       "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\x1b[29b"},
+      {"blanks erased, not repeated", rich,
+       [&](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank; },
+       "\x1b[48;2;0;0;170m\x1b[2;41H\x1b[40X"},
+      {"a run written out without REP", plain,
+       [&](Screen& s) { for (int c = 1; c <= 3; ++c) s.At(c, 2) = red; },
+       "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame f;  // all blank on black
+    FrameWriter writer(c.traits);
+    std::string out;
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    c.change(f.screen);
+    out.clear();
+    writer.Render(f.screen, f.dac, f.cursor, out);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(FrameWriter, DrawsColourByColour) {
+  // Alternating colours along a row: one rendition per colour, not per cell.
+  Frame f;
+  for (int column = 1; column <= 80; ++column) {
+    f.screen.At(column, 1) = {'x', MakeAttribute(column % 2 == 0 ? 12 : 10, 0)};
+  }
+  FrameWriter writer({});
+  std::string out;
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'm'), 3);  // the black, then one per colour
+}
+
+TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
+  const std::string xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  const TerminalTraits traits{.depth = ColourDepth::k16,
+                              .utf8 = false,
+                              .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
+  Frame f;
+  FrameWriter writer(traits);
+  std::string out;
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  const std::uint8_t row[] = {0xC9, 0xCD, 'A', 0xBB, 'a', 0xB2, 0xDB};
+  for (int i = 0; i < 7; ++i) {
+    f.screen.At(i + 1, 1) = {row[i], MakeAttribute(7, 0)};
+  }
+  out.clear();
+  writer.Render(f.screen, f.dac, f.cursor, out);
+  // Frames as single lines, the shade as the checkerboard, the block (xterm's set has none)
+  // as a blank in its colour. Capitals look the same in both sets; a small letter needs the
+  // plain one; the frame ends in the plain set.
+  EXPECT_EQ(out, "\x1b[47m\x1b[1;7H \x1b[25;37;40m\r\x1b(0lqAk\x1b(Ba\x1b(0a\x1b(B");
+  EXPECT_EQ(OutputRestore(traits), "\x1b(B");
 }
 
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
@@ -218,28 +345,87 @@ TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
   EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
 }
 
-TEST(TerminalTraits, ChoosesTheColourDepth) {
+TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
+  constexpr Multiplexer kNone = Multiplexer::kNone;
+  constexpr Multiplexer kTmux = Multiplexer::kTmux;
+  constexpr Multiplexer kScreen = Multiplexer::kScreen;
+  constexpr PaletteControl kFixed = PaletteControl::kNone;
+  constexpr PaletteControl kOsc4 = PaletteControl::kOsc4;
   struct Case {
     TerminalFacts facts;
     ColourDepth depth;
     bool utf8;
+    PaletteControl palette;
+  };
+  // TERM, COLORTERM, the multiplexer, terminfo's colors, the codeset; RGB in terminfo; a
+  // palette that may be set.
+  auto facts = [](std::string term, std::string colorTerm, Multiplexer innermost, int colours,
+                  std::string codeset, bool rgb = false, bool settable = false) {
+    TerminalFacts f;
+    f.term = std::move(term);
+    f.colorTerm = std::move(colorTerm);
+    f.innermost = innermost;
+    f.terminfoColours = colours;
+    f.codeset = std::move(codeset);
+    f.terminfoRgb = rgb;
+    f.terminfoPalette = settable;
+    return f;
   };
   const Case cases[] = {
-      {{"xterm-256color", "truecolor", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm-256color", "24bit", false, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm-256color", "", false, false, 256, "UTF-8"}, ColourDepth::k256, true},
-      {{"xterm-direct", "", false, true, 16777216, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"tmux-256color", "", true, false, 256, "UTF-8"}, ColourDepth::kTrueColour, true},
-      {{"xterm", "", false, false, 8, "ANSI_X3.4-1968"}, ColourDepth::k16, false},
-      {{"linux", "", false, false, 8, "UTF-8"}, ColourDepth::k16, true},
-      {{"dumb", "", false, false, -1, ""}, ColourDepth::k16, false},
+      {facts("xterm-256color", "truecolor", kNone, 256, "UTF-8"), ColourDepth::kTrueColour, true,
+       kFixed},
+      {facts("xterm-256color", "24bit", kNone, 256, "UTF-8"), ColourDepth::kTrueColour, true,
+       kFixed},
+      {facts("xterm-256color", "", kNone, 256, "UTF-8", false, true), ColourDepth::k256, true,
+       kFixed},
+      {facts("xterm-direct", "", kNone, 16777216, "UTF-8", true), ColourDepth::kTrueColour, true,
+       kFixed},
+      {facts("tmux-256color", "", kTmux, 256, "UTF-8"), ColourDepth::kTrueColour, true, kFixed},
+      {facts("screen", "", kTmux, 8, "UTF-8"), ColourDepth::kTrueColour, true, kFixed},
+      // screen inside a 24-bit terminal or inside tmux: its own colours, no palette.
+      {facts("screen", "truecolor", kScreen, 8, "UTF-8", false, true), ColourDepth::k16, true,
+       kFixed},
+      {facts("screen-256color", "truecolor", kScreen, 256, "UTF-8"), ColourDepth::k256, true,
+       kFixed},
+      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false,
+       kOsc4},
+      {facts("linux", "", kNone, 8, "UTF-8", false, true), ColourDepth::k16, true,
+       PaletteControl::kLinuxConsole},
+      {facts("vt100", "", kNone, -1, "UTF-8"), ColourDepth::k16, true, kFixed},
+      {facts("dumb", "", kNone, -1, ""), ColourDepth::k16, false, kFixed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facts.term + "/" + c.facts.colorTerm);
     const TerminalTraits traits = ChooseTraits(c.facts);
     EXPECT_EQ(traits.depth, c.depth);
     EXPECT_EQ(traits.utf8, c.utf8);
+    EXPECT_EQ(traits.palette, c.palette);
     EXPECT_EQ(traits.linuxConsole, c.facts.term == "linux");
+  }
+}
+
+TEST(TerminalTraits, TrustsTheInnermostMultiplexer) {
+  const std::string tmux = "tmux-socket,4000,0";  // socket, server pid, session
+  const std::string sty = "5000.pts-3.host";
+  struct Case {
+    const char* name;
+    std::string term, tmux, sty;
+    std::vector<int> ancestors;
+    Multiplexer expected;
+  };
+  const Case cases[] = {
+      {"neither", "xterm", "", "", {}, Multiplexer::kNone},
+      {"tmux", "screen", tmux, "", {}, Multiplexer::kTmux},
+      {"screen", "screen", "", sty, {}, Multiplexer::kScreen},
+      {"screen inside tmux", "screen", tmux, sty, {6000, 5000, 4000}, Multiplexer::kScreen},
+      {"tmux inside screen", "screen", tmux, sty, {6000, 4000, 5000}, Multiplexer::kTmux},
+      {"both, no process found, screen's TERM", "screen.xterm", tmux, sty, {7}, Multiplexer::kScreen},
+      {"both, no process found, tmux's TERM", "tmux-256color", tmux, sty, {}, Multiplexer::kTmux},
+      {"a malformed TMUX", "screen", "garbage", sty, {5000}, Multiplexer::kScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InnermostMultiplexer(c.term, c.tmux, c.sty, c.ancestors), c.expected);
   }
 }
 

@@ -1,7 +1,8 @@
 // The frame writer's output fed into a real terminal emulator (libvterm): after every frame of
 // a run of random screens, palette fades and cursor moves, every cell of the emulator shows the
 // right glyph, colours and blink, and the cursor is where the PC's is. This checks the diffing
-// (skipped cells, redrawn gaps, remembered colours) as well as the encodings.
+// (skipped cells, redrawn gaps, remembered colours, the drawing order, line feeds, repeats and
+// erases) as well as the encodings, the line-drawing set and the palette's colour numbers.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -57,6 +58,40 @@ class Emulator {
 
 bool IsBlank(std::uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
 
+// xterm's line-drawing description, and the glyphs of the VT100 set as libvterm shows them
+// (its less-or-equal and greater-or-equal are the slanted forms).
+constexpr const char* kXtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+char32_t VT100LineGlyph(char name) {
+  constexpr std::string_view kNames = "`afgjklmnqtuvwxyz{|}~";
+  constexpr char32_t kGlyphs[] = {0x25C6, 0x2592, 0xB0,   0xB1,   0x2518, 0x2510, 0x250C,
+                                  0x2514, 0x253C, 0x2500, 0x251C, 0x2524, 0x2534, 0x252C,
+                                  0x2502, 0x2A7D, 0x2A7E, 0x03C0, 0x2260, 0xA3,   0xB7};
+  const std::size_t at = kNames.find(name);
+  return at == std::string_view::npos ? 0 : kGlyphs[at];
+}
+
+// Without UTF-8 and without a block in the line-drawing set, a steady full block is drawn as
+// a blank in its colour.
+bool BlockAsBlank(const ScreenCell& cell, const TerminalTraits& traits) {
+  return cell.character == 0xDB && !BlinksIn(cell.attribute) && !traits.utf8 &&
+         traits.lineDrawing.acsc.find('0') == std::string::npos;
+}
+
+char32_t ExpectedGlyph(std::uint8_t c, const TerminalTraits& traits) {
+  if (IsBlank(c)) {
+    return U' ';
+  }
+  if (traits.utf8) {
+    return Cp437ToUnicode(c);
+  }
+  if (!traits.lineDrawing.acsc.empty()) {
+    if (const char32_t line = VT100LineGlyph(Cp437ToLineDrawing(c))) {
+      return line;
+    }
+  }
+  return static_cast<char32_t>(Cp437ToAscii(c));
+}
+
 // The colour as the emulator holds it, in the writer's code for that depth.
 std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth depth) {
   if (depth != ColourDepth::kTrueColour) {
@@ -66,7 +101,11 @@ std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth de
   return static_cast<std::uint32_t>(rgb.rgb.red << 16 | rgb.rgb.green << 8 | rgb.rgb.blue);
 }
 
-std::uint32_t Expected(const Dac& dac, int colour, ColourDepth depth) {
+std::uint32_t Expected(const Dac& dac, int colour, const TerminalTraits& traits) {
+  if (traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone) {
+    return static_cast<std::uint32_t>(AnsiOfColour(colour));  // the DAC is in the palette
+  }
+  const ColourDepth depth = traits.depth;
   const DacEntry e = ColourOf(dac, colour);
   const int r = ScaleLevel(e.red);
   const int g = ScaleLevel(e.green);
@@ -90,19 +129,22 @@ void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
       const ScreenCell cell = screen.cells[row * kScreenColumns + column];
       const VTermScreenCell shown = emulator.Cell(row, column);
       const std::uint8_t c = cell.character;
-      const char32_t glyph = IsBlank(c)    ? U' '
-                             : traits.utf8 ? Cp437ToUnicode(c)
-                                           : static_cast<char32_t>(Cp437ToAscii(c));
+      const bool blockAsBlank = BlockAsBlank(cell, traits);
+      const char32_t glyph = blockAsBlank ? U' ' : ExpectedGlyph(c, traits);
       const bool blink = BlinksIn(cell.attribute);
-      bool ok = shown.chars[0] == glyph;
-      if (!IsBlank(c)) {
+      // An erased cell holds no character at all.
+      bool ok = shown.chars[0] == glyph || (glyph == U' ' && shown.chars[0] == 0);
+      if (blockAsBlank) {
+        ok = ok && CodeOf(emulator, shown.bg, traits.depth) ==
+                       Expected(dac, ForegroundOf(cell.attribute), traits);
+      } else if (!IsBlank(c)) {
         ok = ok && CodeOf(emulator, shown.fg, traits.depth) ==
-                       Expected(dac, ForegroundOf(cell.attribute), traits.depth);
+                       Expected(dac, ForegroundOf(cell.attribute), traits);
         ok = ok && shown.attrs.blink == (blink ? 1u : 0u);
       }
       if (c != 0xDB || blink) {
         ok = ok && CodeOf(emulator, shown.bg, traits.depth) ==
-                       Expected(dac, BackgroundOf(cell.attribute), traits.depth);
+                       Expected(dac, BackgroundOf(cell.attribute), traits);
       }
       if (!ok) {
         ++faults;
@@ -129,14 +171,31 @@ void Darken(Dac& dac) {
 }
 
 TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
-  const TerminalTraits traitsList[] = {
-      {ColourDepth::kTrueColour, true, false},
-      {ColourDepth::k256, true, false},
-      {ColourDepth::k16, true, false},
-      {ColourDepth::kTrueColour, false, false},
+  struct Variant {
+    const char* name;
+    TerminalTraits traits;
   };
-  for (const TerminalTraits& traits : traitsList) {
-    SCOPED_TRACE(static_cast<int>(traits.depth) * 10 + (traits.utf8 ? 1 : 0));
+  const Variant variants[] = {
+      {"24-bit", {}},
+      {"256 colours", {.depth = ColourDepth::k256}},
+      {"16 colours", {.depth = ColourDepth::k16}},
+      {"16 colours, palette", {.depth = ColourDepth::k16, .palette = PaletteControl::kOsc4}},
+      {"ASCII", {.utf8 = false}},
+      {"repeat and erase", {.repeat = true, .eraseCharacters = true}},
+      {"line drawing by ESC ( 0",
+       {.depth = ColourDepth::k16,
+        .utf8 = false,
+        .palette = PaletteControl::kOsc4,
+        .repeat = true,
+        .eraseCharacters = true,
+        .lineDrawing = {kXtermAcsc, "\x1b(0", "\x1b(B", ""}}},
+      {"line drawing by SO and SI",
+       {.depth = ColourDepth::k256,
+        .utf8 = false,
+        .lineDrawing = {kXtermAcsc, "\x0e", "\x0f", "\x1b(B\x1b)0"}}},
+  };
+  for (const auto& [name, traits] : variants) {
+    SCOPED_TRACE(name);
     std::mt19937 random(437);
     Emulator emulator;
     FrameWriter writer(traits);
@@ -162,6 +221,17 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
         at = (k % 4 == 0) ? static_cast<int>(random() % kScreenCells) : (at + 1) % kScreenCells;
         screen.cells[at] = {static_cast<std::uint8_t>(random()),
                             static_cast<std::uint8_t>(random())};
+      }
+      if (frame % 3 == 1) {
+        // A run of one glyph in one colour, some to the end of a row: repeats and erases.
+        const std::uint8_t runGlyphs[] = {' ', 0xDB, 0xC4, 0xB1, 'x', 0};
+        const ScreenCell run{runGlyphs[random() % 6], static_cast<std::uint8_t>(random())};
+        const int row = static_cast<int>(random() % kScreenRows);
+        const int from = static_cast<int>(random() % 60);
+        const int to = random() % 2 == 0 ? kScreenColumns : from + 5 + static_cast<int>(random() % 15);
+        for (int column = from; column < to; ++column) {
+          screen.cells[row * kScreenColumns + column] = run;
+        }
       }
       if (frame >= 20 && frame < 45) {
         Darken(dac);

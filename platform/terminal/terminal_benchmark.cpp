@@ -1,6 +1,6 @@
 // Prints the terminal backend's figures: bytes per fade frame of a full-screen picture against
-// a full repaint and against a lower bound of the visible change, bytes for one typed
-// character, keystroke-to-output latency through a pseudo-terminal, and (with --cpu) the CPU
+// a full repaint and against a lower bound of the visible change (24-bit, with repeats, and in
+// 16 colours with the palette set), the two menus' fade-ins, bytes for one typed character, keystroke-to-output latency through a pseudo-terminal, and (with --cpu) the CPU
 // used over 10 s blocked in GetKeyCode.
 #include <poll.h>
 #include <pty.h>
@@ -19,7 +19,10 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_machine.h"
+#include "joinform/art/join_art.h"
+#include "orderform/art/order_art.h"
 #include "toolkit/console.h"
+#include "toolkit/pictures.h"
 
 namespace velmora {
 namespace {
@@ -42,6 +45,17 @@ void Darken(Dac& dac) {
   for (int i = 1; i < 256; ++i) {
     for (std::uint8_t* level : {&dac[i].red, &dac[i].green, &dac[i].blue}) {
       *level = *level > 0 ? *level - 1 : 0;
+    }
+  }
+}
+
+// One fade step up towards the target, as the palette routines do.
+void Brighten(Dac& dac, const Dac& target) {
+  for (int i = 0; i < 256; ++i) {
+    for (auto [level, goal] :
+         {std::pair{&dac[i].red, target[i].red}, std::pair{&dac[i].green, target[i].green},
+          std::pair{&dac[i].blue, target[i].blue}}) {
+      *level = *level < goal ? *level + 1 : *level;
     }
   }
 }
@@ -71,42 +85,94 @@ std::size_t LowerBound(const Screen& screen, const Dac& before, const Dac& after
   return bytes;
 }
 
-void FadeFigures() {
+struct FadeResult {
+  std::size_t fullFrame = 0;
+  std::size_t written = 0;
+  std::size_t bound = 0;
+  int frames = 0;
+};
+
+// Out to black and back in, one DAC step a frame, as the programs' fades go.
+FadeResult Fade(const TerminalTraits& traits) {
   const Screen screen = Picture();
   Dac dac = StandardDac();
   const Dac saved = dac;
-  FrameWriter writer({});
+  FrameWriter writer(traits);
   std::string out;
   writer.Render(screen, dac, {0x20, 0}, out);
-  const std::size_t fullFrame = out.size();
-  std::size_t ours = 0;
-  std::size_t bound = 0;
-  int frames = 0;
+  FadeResult result;
+  result.fullFrame = out.size();
   for (int step = 0; step < 126; ++step) {
     const Dac before = dac;
     if (step < 63) {
       Darken(dac);
     } else {
-      for (int i = 0; i < 256; ++i) {
-        for (auto [level, target] :
-             {std::pair{&dac[i].red, saved[i].red}, std::pair{&dac[i].green, saved[i].green},
-              std::pair{&dac[i].blue, saved[i].blue}}) {
-          *level = *level < target ? *level + 1 : *level;
-        }
-      }
+      Brighten(dac, saved);
     }
     out.clear();
     writer.Render(screen, dac, {0x20, 0}, out);
-    ours += out.size();
-    bound += LowerBound(screen, before, dac);
-    ++frames;
+    result.written += out.size();
+    result.bound += LowerBound(screen, before, dac);
+    ++result.frames;
   }
-  std::printf("fade of a full-screen picture (%d frames, 24-bit colour):\n", frames);
-  std::printf("  full repaint            %8zu bytes/frame\n", fullFrame);
+  return result;
+}
+
+void FadeFigures() {
+  const FadeResult plain = Fade({});
+  std::printf("fade of a full-screen picture (%d frames, 24-bit colour):\n", plain.frames);
+  std::printf("  full repaint            %8zu bytes/frame\n", plain.fullFrame);
   std::printf("  written (diff)          %8zu bytes/frame  (%.2f of a full repaint)\n",
-              ours / frames, static_cast<double>(ours) / frames / fullFrame);
-  std::printf("  lower bound of change   %8zu bytes/frame  (written/bound %.2f)\n", bound / frames,
-              static_cast<double>(ours) / static_cast<double>(bound));
+              plain.written / plain.frames,
+              static_cast<double>(plain.written) / plain.frames / plain.fullFrame);
+  std::printf("  lower bound of change   %8zu bytes/frame  (written/bound %.2f)\n",
+              plain.bound / plain.frames,
+              static_cast<double>(plain.written) / static_cast<double>(plain.bound));
+  TerminalTraits rich;
+  rich.repeat = true;
+  rich.eraseCharacters = true;
+  const FadeResult withRepeats = Fade(rich);
+  std::printf("  with REP and ECH        %8zu bytes/frame  (written/bound %.2f)\n",
+              withRepeats.written / withRepeats.frames,
+              static_cast<double>(withRepeats.written) / static_cast<double>(withRepeats.bound));
+  TerminalTraits sixteen;
+  sixteen.depth = ColourDepth::k16;
+  sixteen.palette = PaletteControl::kOsc4;
+  const FadeResult palette = Fade(sixteen);
+  std::printf("  16 colours, DAC in the terminal's palette (OSC 4): %zu bytes/frame\n",
+              palette.written / palette.frames);
+}
+
+// A menu as the programs show it: drawn while the palette is black, then faded in, one DAC
+// step a frame (64 frames).
+std::size_t FadeInBytes(const Screen& screen, const TerminalTraits& traits) {
+  const Dac target = StandardDac();
+  Dac dac{};
+  FrameWriter writer(traits);
+  std::string out;
+  writer.Render(screen, dac, {0x20, 0}, out);
+  std::size_t bytes = out.size();
+  for (int step = 0; step < 64; ++step) {
+    Brighten(dac, target);
+    out.clear();
+    writer.Render(screen, dac, {0x20, 0}, out);
+    bytes += out.size();
+  }
+  return bytes;
+}
+
+void MenuFadeFigures() {
+  Screen join;
+  UnpackCrunchedImage(join, JoinMenuImage);
+  Screen order;
+  ShowScreenImage(order, OrderMenuImage);
+  TerminalTraits sixteen;
+  sixteen.depth = ColourDepth::k16;
+  sixteen.palette = PaletteControl::kOsc4;
+  std::printf("menu fade-in, 24-bit colour: joinform %.1f KB, orderform %.1f KB; 16 colours with "
+              "the palette set: %.1f KB, %.1f KB\n",
+              FadeInBytes(join, {}) / 1000.0, FadeInBytes(order, {}) / 1000.0,
+              FadeInBytes(join, sixteen) / 1000.0, FadeInBytes(order, sixteen) / 1000.0);
 }
 
 void TypedCharacterFigure() {
@@ -219,6 +285,7 @@ void BlockedCpuFigure() {
 
 int main(int argc, char** argv) {
   velmora::FadeFigures();
+  velmora::MenuFadeFigures();
   velmora::TypedCharacterFigure();
   velmora::LatencyFigure();
   if (argc > 1 && std::string_view(argv[1]) == "--cpu") {

@@ -1,11 +1,18 @@
-// The terminal machine. One buffered write per frame; Pump sleeps in poll() until a byte, a
-// signal or the deadline, so a program blocked on a key uses no CPU.
+// The terminal machine. Output goes through a descriptor of its own on the terminal, opened
+// without blocking (the shell's shares the flags of fd 1, so that one stays as it is): a
+// terminal that reads slowly, or not at all, never holds the program in write(). Frames that
+// come while the last one is still going out are dropped; the writer diffs against what it
+// sent, so the next frame drawn carries every change, fades keep their length and the last
+// frame arrives whole. Pump sleeps in poll() until a byte, a signal, room on the terminal or
+// the deadline, so a program blocked on a key uses no CPU.
 #include "platform/terminal/terminal_machine.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,14 +24,81 @@
 namespace velmora {
 namespace {
 
-constexpr std::string_view kEnlargeRequest = "Please enlarge the terminal to 80x25";
+// Longest first; each names the size needed.
+constexpr std::string_view kEnlargeForms[] = {
+    "Please enlarge the terminal to 80x25",
+    "Please enlarge to 80x25",
+    "Enlarge to 80x25",
+    "Need 80x25",
+    "80x25",
+};
+
+// After a signal, what is still queued gets this long to go out.
+constexpr Micros kEndingGrace = 50'000;
+
+int OpenWithoutBlocking(int fd) {
+  std::array<char, 256> path{};
+  if (::ttyname_r(fd, path.data(), path.size()) != 0) {
+    return -1;
+  }
+  const int reopened = ::open(path.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat ours {};
+  struct stat theirs {};
+  if (reopened >= 0 && (::fstat(reopened, &ours) != 0 || ::fstat(fd, &theirs) != 0 ||
+                        ours.st_rdev != theirs.st_rdev)) {
+    ::close(reopened);
+    return -1;
+  }
+  return reopened;
+}
 
 }  // namespace
 
+std::string EnlargeRequest(int columns, int rows) {
+  std::vector<std::string_view> lines;
+  for (const std::string_view form : kEnlargeForms) {
+    if (static_cast<int>(form.size()) <= columns) {
+      lines.push_back(form);
+      break;
+    }
+  }
+  if (lines.empty()) {
+    // Narrower than the size itself: the size over as many rows as it takes.
+    std::string_view size = kEnlargeForms[std::size(kEnlargeForms) - 1];
+    const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+    for (; !size.empty(); size.remove_prefix(std::min(width, size.size()))) {
+      lines.push_back(size.substr(0, width));
+    }
+  }
+  std::string request = "\x1b[0m\x1b[H\x1b[J\x1b[?25l";
+  const int top = std::max(1, rows / 2 + 1 - static_cast<int>(lines.size()) / 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int column = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2) + 1;
+    request += "\x1b[" + std::to_string(top + static_cast<int>(i)) + ";" +
+               std::to_string(column) + "H";
+    request += lines[i];
+  }
+  return request;
+}
+
 TerminalMachine::TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
                                  KeyDecoderSettings input)
-    : inFd_(inFd), outFd_(outFd), wakeFd_(wakeFd), writer_(traits), decoder_(input) {
-  out_.reserve(64 * 1024);
+    : inFd_(inFd),
+      outFd_(outFd),
+      wakeFd_(wakeFd),
+      writeFd_(OpenWithoutBlocking(outFd)),
+      writer_(std::move(traits)),
+      decoder_(input) {
+  if (writeFd_ < 0) {
+    writeFd_ = outFd;  // no second descriptor: writes block, as any program's do
+  }
+  pending_.reserve(64 * 1024);
+}
+
+TerminalMachine::~TerminalMachine() {
+  if (writeFd_ != outFd_) {
+    ::close(writeFd_);
+  }
 }
 
 Micros TerminalMachine::Now() {
@@ -33,22 +107,60 @@ Micros TerminalMachine::Now() {
   return Micros{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
 }
 
-void TerminalMachine::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
+void TerminalMachine::Flush() {
+  for (;;) {
+    while (sent_ < pending_.size()) {
+      const ssize_t n = ::write(writeFd_, pending_.data() + sent_, pending_.size() - sent_);
+      if (n < 0 && errno == EINTR) {
         continue;
       }
-      if (errno == EAGAIN) {
-        pollfd p{outFd_, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
+      if (n < 0 && errno == EAGAIN) {
+        return;
       }
-      return;  // the terminal is gone; nothing more to show
+      if (n <= 0) {
+        sent_ = pending_.size();  // the terminal is gone; nothing more to show
+        break;
+      }
+      sent_ += static_cast<std::size_t>(n);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    pending_.clear();
+    sent_ = 0;
+    if (!frameWaiting_ || tooSmall_) {
+      return;
+    }
+    frameWaiting_ = false;
+    writer_.Render(lastScreen_, lastDac_, lastCursor_, pending_);
+    if (pending_.empty()) {
+      return;
+    }
   }
+}
+
+void TerminalMachine::Write(std::string_view bytes) {
+  pending_ += bytes;
+  Flush();
+}
+
+bool TerminalMachine::Finish(Micros timeout) {
+  const Micros end = Now() + (ending_ ? std::min(timeout, kEndingGrace) : timeout);
+  Flush();
+  while (!pending_.empty()) {
+    const Micros now = Now();
+    if (now >= end) {
+      break;
+    }
+    std::array<pollfd, 2> fds = {pollfd{writeFd_, POLLOUT, 0}, pollfd{wakeFd_, POLLIN, 0}};
+    const int ready =
+        ::poll(fds.data(), wakeFd_ >= 0 ? 2 : 1, static_cast<int>((end - now + 999) / 1000));
+    if (ready < 0 && errno != EINTR) {
+      break;
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      break;  // a signal: it is read, and acted on, by whoever owns the descriptor
+    }
+    Flush();
+  }
+  return pending_.empty();
 }
 
 void TerminalMachine::Beep() { Write("\a"); }
@@ -61,9 +173,8 @@ void TerminalMachine::Present(const Screen& screen, const Dac& dac, CursorShape 
   if (tooSmall_) {
     return;
   }
-  out_.clear();
-  writer_.Render(screen, dac, cursor, out_);
-  Write(out_);
+  frameWaiting_ = true;
+  Flush();
 }
 
 void TerminalMachine::Repaint() {
@@ -71,24 +182,30 @@ void TerminalMachine::Repaint() {
   const bool known = ::ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
   tooSmall_ = known && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows);
   writer_.Invalidate(true);
+  frameWaiting_ = false;
   if (tooSmall_) {
-    std::string_view text =
-        kEnlargeRequest.substr(0, std::min<std::size_t>(kEnlargeRequest.size(), size.ws_col));
-    const int row = size.ws_row / 2 + 1;
-    const int column = static_cast<int>((size.ws_col - text.size()) / 2) + 1;
-    std::string request = "\x1b[0m\x1b[H\x1b[J\x1b[?25l\x1b[" + std::to_string(row) + ";" +
-                          std::to_string(column) + "H";
-    request += text;
-    Write(request);
+    std::string request;
+    if (!resizeAsked_) {
+      // Terminals that may resize themselves do so (xterm's window operations, if allowed);
+      // the others ignore it. Asked once: a person who shrinks it again means it.
+      request = "\x1b[8;" + std::to_string(std::max<int>(size.ws_row, kScreenRows)) + ";" +
+                std::to_string(std::max<int>(size.ws_col, kScreenColumns)) + "t";
+      resizeAsked_ = true;
+    }
+    Write(request + EnlargeRequest(size.ws_col, size.ws_row));
     return;
   }
   if (presented_) {
-    Present(lastScreen_, lastDac_, lastCursor_);
+    frameWaiting_ = true;
+    Flush();
   }
 }
 
 void TerminalMachine::Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys) {
   for (const KeyStroke key : decoded) {
+    if (tooSmall_ && key != kCtrlBreak) {
+      continue;  // typed blind: the program goes on where it was once the screen fits
+    }
     if (key == kCtrlBreak) {
       keys.PushBreak();
     } else {
@@ -152,7 +269,12 @@ void TerminalMachine::ReadWakeups(KeyQueue& keys) {
     }
     for (ssize_t i = 0; i < n; ++i) {
       if (onSignal) {
-        onSignal(signals[static_cast<std::size_t>(i)], keys);
+        try {
+          onSignal(signals[static_cast<std::size_t>(i)], keys);
+        } catch (...) {
+          ending_ = true;
+          throw;
+        }
       }
     }
   }
@@ -197,11 +319,17 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
       const int left = static_cast<int>(std::max<Micros>(0, (settleAt - now + 999) / 1000));
       timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
     }
-    std::array<pollfd, 2> fds = {pollfd{inFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds.data(), wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    // The terminal's input, the wake-up descriptor, and the terminal's output while it owes
+    // room for what is queued; an absent one is -1, which poll() passes over.
+    std::array<pollfd, 3> fds = {pollfd{inFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0},
+                                 pollfd{pending_.empty() ? -1 : writeFd_, POLLOUT, 0}};
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR) {
       inputClosed_ = true;
       continue;
+    }
+    if (ready > 0 && fds[2].revents != 0) {
+      Flush();
     }
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       ReadWakeups(keys);

@@ -1,7 +1,7 @@
-// The Machine served by a real terminal: frames written to the output descriptor, keys read
-// from the input descriptor with poll(), the monotonic clock. Signals reach it as bytes on a
-// wake-up descriptor (the session's self-pipe) and are handed to the session's handler from
-// inside Pump, where it is safe to unwind.
+// The Machine served by a real terminal: frames written to the output descriptor without
+// blocking, keys read from the input descriptor with poll(), the monotonic clock. Signals
+// reach it as bytes on a wake-up descriptor (the session's self-pipe) and are handed to the
+// session's handler from inside Pump, where it is safe to unwind.
 #pragma once
 
 #include <functional>
@@ -15,10 +15,18 @@
 
 namespace velmora {
 
+// What a terminal of the given size shows while it is smaller than the PC screen: the longest
+// form of the request that fits its width, which always names the size needed, centred, and
+// the cursor hidden.
+std::string EnlargeRequest(int columns, int rows);
+
 class TerminalMachine : public Machine {
  public:
   TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits traits,
                   KeyDecoderSettings input = {});
+  ~TerminalMachine() override;
+  TerminalMachine(const TerminalMachine&) = delete;
+  TerminalMachine& operator=(const TerminalMachine&) = delete;
 
   void Present(const Screen& screen, const Dac& dac, CursorShape cursor) override;
   void Pump(KeyQueue& keys, Micros deadline) override;
@@ -26,9 +34,15 @@ class TerminalMachine : public Machine {
   void Beep() override;
 
   // Reads the terminal's size again and draws everything anew (or, on a terminal smaller than
-  // the PC screen, the request to enlarge it).
+  // the PC screen, the request to enlarge it, once also asking the terminal to grow).
   void Repaint();
+  // Queues bytes behind what the terminal has not taken yet; they are never dropped.
   void Write(std::string_view bytes);
+  // Waits until the terminal has taken everything queued and the last frame, for at most the
+  // timeout, and less once a signal came (one waiting on the wake-up descriptor, or one that
+  // ended the program): a terminal that stopped reading must not keep the program alive.
+  // True when all of it went out.
+  bool Finish(Micros timeout);
 
   bool tooSmall() const { return tooSmall_; }
   const Screen& lastScreen() const { return lastScreen_; }
@@ -45,6 +59,7 @@ class TerminalMachine : public Machine {
 
  private:
   void Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys);
+  void Flush();
   void ReadInput(KeyQueue& keys);
   void ReadWakeups(KeyQueue& keys);
   void SettleEscape(KeyQueue& keys);
@@ -52,9 +67,16 @@ class TerminalMachine : public Machine {
   int inFd_;
   int outFd_;
   int wakeFd_;
+  int writeFd_;  // the terminal opened again without blocking, or outFd
   FrameWriter writer_;
   KeyDecoder decoder_;
-  std::string out_;
+  // Output the terminal has not taken yet, from sent_ on. While any is left, frames are not
+  // drawn: the latest one is drawn (against what was sent) once the terminal has caught up.
+  std::string pending_;
+  std::size_t sent_ = 0;
+  bool frameWaiting_ = false;
+  bool ending_ = false;  // a signal ends the program
+  bool resizeAsked_ = false;
   std::vector<KeyStroke> decoded_;
   Screen lastScreen_;
   Dac lastDac_{};

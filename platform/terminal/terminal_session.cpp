@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch/program_end.h"
 #include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
@@ -58,22 +59,13 @@ constexpr std::string_view kProtocolPop = "\x1b[<u";
 // answers: a flags reply before the attributes means the protocol is there.
 constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 constexpr Micros kReplyWait = 200'000;
+// How long the last frame and the restore may take to reach a slow terminal at the end.
+constexpr Micros kDrainWait = 2'000'000;
 // Alt as ESC and the key (xterm's metaSendsEscape); the report request learns what it was.
 constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
 constexpr std::string_view kMetaOn = "\x1b[?1036h";
 constexpr std::string_view kMetaOff = "\x1b[?1036l";
 constexpr int kMetaMode = 1036;
-
-enum class Multiplexer { kNone, kScreen, kTmux };
-
-// The innermost one: GNU screen's windows inherit TMUX from a tmux around them.
-Multiplexer RunningUnder() {
-  const char* sty = std::getenv("STY");
-  const char* tmux = std::getenv("TMUX");
-  return sty != nullptr && *sty != '\0'     ? Multiplexer::kScreen
-         : tmux != nullptr && *tmux != '\0' ? Multiplexer::kTmux
-                                            : Multiplexer::kNone;
-}
 
 // The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
 std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
@@ -102,6 +94,7 @@ struct HandlerState {
   int savedStderr = -1;
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
+  std::string_view outputRestore;  // the frame writer's: character set, palette
   std::string metaOffOutside;  // for the terminal outside a multiplexer; empty for none
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
@@ -125,6 +118,7 @@ void RestoreOnCrash(int signal) {
     WriteRaw(handlerState.ttyOut, kProtocolPop);
   }
   WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
+  WriteRaw(handlerState.ttyOut, handlerState.outputRestore);
   if (handlerState.metaAsked) {
     if (!handlerState.metaWasOn) {
       WriteRaw(handlerState.ttyOut, kMetaOff);
@@ -176,7 +170,10 @@ int TerminalRows(int fd) {
 class Session {
  public:
   Session(const TerminalOptions& options, const TerminalFacts& facts)
-      : options_(options), facts_(facts), traits_(ChooseTraits(facts)) {}
+      : options_(options),
+        facts_(facts),
+        traits_(ChooseTraits(facts)),
+        outputRestore_(OutputRestore(traits_)) {}
 
   bool Open() {
     if (::tcgetattr(kIn, &saved_) != 0) {
@@ -192,6 +189,7 @@ class Session {
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
     handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+    handlerState.outputRestore = outputRestore_;
     handlerState.protocolPushed = 0;
     handlerState.metaAsked = 0;
     handlerState.metaWasOn = 0;
@@ -372,8 +370,11 @@ class Session {
       leave += handlerState.metaOffOutside;
       handlerState.metaAsked = 0;
     }
+    leave += outputRestore_;
     machine_->Write(leave);
-    ::tcsetattr(kIn, TCSADRAIN, &saved_);
+    // A terminal that stopped reading would hold a draining tcsetattr for ever.
+    const bool drained = machine_->Finish(kDrainWait);
+    ::tcsetattr(kIn, drained ? TCSADRAIN : TCSANOW, &saved_);
   }
 
   void Suspend() {
@@ -395,6 +396,7 @@ class Session {
   TerminalOptions options_;
   TerminalFacts facts_;
   TerminalTraits traits_;
+  std::string outputRestore_;
   termios saved_{};
   termios raw_{};
   int wakeRead_ = -1;
@@ -402,22 +404,10 @@ class Session {
   std::vector<int> forwarded_;
   std::vector<struct sigaction> oldForwarded_;
   struct sigaction oldPipe_ {};
-  Multiplexer multiplexer_ = RunningUnder();
+  Multiplexer multiplexer_ = facts_.innermost;  // the nearest; screen inside tmux is screen
   std::array<struct sigaction, kCrashSignals.size()> oldCrash_{};
   std::optional<TerminalMachine> machine_;
 };
-
-void RaiseAgain(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-}
 
 }  // namespace
 
@@ -457,15 +447,7 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     session.Close(!result.consoleLine.empty());
   }
-  if (!result.consoleLine.empty()) {
-    std::fputs(result.consoleLine.c_str(), stdout);
-    std::fputc('\n', stdout);
-  }
-  std::fflush(stdout);
-  if (result.signal != 0) {
-    RaiseAgain(result.signal);
-  }
-  return result.code;
+  return EndProgram(result);
 }
 
 }  // namespace velmora

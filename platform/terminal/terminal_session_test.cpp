@@ -23,22 +23,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/pty_test_support.h"
+
 namespace {
 
+using velmora::NowMs;
+using velmora::SameModes;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int kTimeoutMs = 5000;
-
-long long NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 class DemoOnPty {
  public:
@@ -52,18 +45,7 @@ class DemoOnPty {
     EXPECT_EQ(tcgetattr(slave_, &before), 0);
     pid_ = fork();
     if (pid_ == 0) {
-      if (ownSession) {
-        setsid();
-        ioctl(slave_, TIOCSCTTY, 0);
-      } else {
-        setpgid(0, 0);
-      }
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      close(master_);
-      const rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
+      velmora::TakeOverPty(master_, slave_, ownSession);
       if (term != nullptr) {
         setenv("TERM", term, 1);
       } else {
@@ -136,11 +118,7 @@ class DemoOnPty {
     return -1;
   }
 
-  termios Modes() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now;
-  }
+  termios Modes() const { return velmora::ModesOf(slave_); }
 
   termios before{};
   std::string output;

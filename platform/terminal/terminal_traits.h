@@ -1,23 +1,44 @@
-// What the terminal can show: colour depth (24-bit, 256 or 16 colours), UTF-8 or not, and
-// whether it is the Linux console, worked out from the environment, terminfo and the locale.
+// What the terminal can show: colour depth (24-bit, 256 or 16 colours), UTF-8 or not, whether
+// its palette may be set, its line-drawing set, the repeat and erase sequences, and whether it
+// is the Linux console, worked out from the environment, terminfo and the locale.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/terminal/frame_writer.h"
 
 namespace velmora {
 
+// The terminal multiplexer the program runs in directly, if any.
+enum class Multiplexer { kNone, kTmux, kScreen };
+
 struct TerminalFacts {
   std::string term;          // TERM
   std::string colorTerm;     // COLORTERM
-  bool inTmux = false;       // TMUX is set
+  Multiplexer innermost = Multiplexer::kNone;
   bool terminfoRgb = false;  // terminfo RGB or Tc, in any of its forms
   int terminfoColours = -1;  // terminfo colors, -1 when unknown
   std::string codeset;       // the locale's character set, e.g. "UTF-8"
+  bool terminfoPalette = false;  // terminfo ccc with initc: colours may be redefined
+  bool paletteTerminal = false;  // a terminal known to take OSC 4 (by its own variables)
+  bool terminfoRep = false;      // rep
+  bool terminfoEch = false;      // ech together with bce (erased cells take the background)
+  std::string acsc;              // terminfo's line-drawing pairs, with smacs, rmacs, enacs
+  std::string smacs;
+  std::string rmacs;
+  std::string enacs;
 };
 
 TerminalFacts ReadTerminalFacts();
 TerminalTraits ChooseTraits(const TerminalFacts& facts);
+
+// The multiplexer nearest the program. A multiplexer started inside another inherits the
+// outer one's variable (screen inside tmux keeps TMUX), so where both are set the nearer
+// ancestor process wins: `ancestors` lists the parent's pid, its parent's, and so on. Without
+// a verdict from the processes, TERM decides (tmux names its panes tmux-*, screen screen*).
+Multiplexer InnermostMultiplexer(const std::string& term, const std::string& tmuxVariable,
+                                 const std::string& styVariable,
+                                 const std::vector<int>& ancestors);
 
 }  // namespace velmora

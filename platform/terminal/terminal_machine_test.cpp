@@ -1,0 +1,189 @@
+// The terminal machine on a pseudo-terminal, driven step by step: a terminal that takes no
+// output gets no frames queued behind the one it owes, and the latest frame whole once it reads
+// again; keys typed while the screen does not fit are dropped; the request to enlarge fits any
+// width. Nothing here waits on the clock: every poll is for what is already there.
+#include "platform/terminal/terminal_machine.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+class Pty {
+ public:
+  Pty(int columns, int rows) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  ~Pty() {
+    close(master);
+    close(slave);
+  }
+  std::string Drain() {
+    std::string all;
+    pollfd p{master, POLLIN, 0};
+    char buffer[65536];
+    while (poll(&p, 1, 0) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+  }
+  // Everything the machine has queued, read as the terminal would, room made as it goes.
+  std::string ReadAll(TerminalMachine& machine) {
+    std::string all;
+    for (;;) {
+      const std::string bytes = Drain();
+      all += bytes;
+      if (machine.Finish(0) && bytes.empty() && Drain().empty()) {
+        return all;
+      }
+    }
+  }
+  void Resize(int columns, int rows) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+// A screen full of 24-bit colour: one frame of it is several kilobytes.
+Screen Busy(int seed) {
+  Screen screen;
+  for (int i = 0; i < kScreenCells; ++i) {
+    screen.cells[i] = {static_cast<std::uint8_t>('A' + (i + seed) % 26),
+                       MakeAttribute((i * 7 + seed) % 16, (i / 3 + seed) % 8)};
+  }
+  return screen;
+}
+
+TEST(TerminalMachine, DropsFramesWhileTheTerminalCatchesUpAndSendsTheLastWhole) {
+  Pty pty(80, 25);
+  TerminalMachine machine(pty.slave, pty.slave, -1, {});
+  machine.Repaint();
+  KeyQueue keys;
+  // Nobody reads: the pty's buffer fills up after a few frames, and then no write may block.
+  std::size_t delivered = 0;
+  Dac dac = StandardDac();
+  for (int frame = 0; frame < 400; ++frame) {
+    dac[kColourToDacEntry[frame % 16]].red = static_cast<std::uint8_t>(frame % 64);
+    machine.Present(Busy(frame), dac, kStandardCursor);
+  }
+  const Screen last = Busy(399);
+  // What the terminal then reads is far less than 400 frames, and ends with the last one.
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  for (int round = 0; round < 1000; ++round) {
+    const std::string bytes = pty.Drain();
+    delivered += bytes.size();
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    machine.Pump(keys, machine.Now());  // room on the terminal: the rest goes out
+    if (bytes.empty() && pty.Drain().empty() && machine.Finish(0)) {
+      break;
+    }
+  }
+  EXPECT_LT(delivered, 40u * 16384u);
+  for (int i = 0; i < kScreenCells; ++i) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{i / 80, i % 80}, &cell);
+    ASSERT_EQ(cell.chars[0], last.cells[i].character) << "cell " << i;
+  }
+  vterm_free(vt);
+}
+
+TEST(TerminalMachine, DropsKeysWhileTheScreenDoesNotFit) {
+  Pty pty(80, 24);
+  TerminalMachine machine(pty.slave, pty.slave, -1, {});
+  Screen screen;
+  screen.cells.fill({'Z', MakeAttribute(7, 1)});
+  machine.Present(screen, StandardDac(), kStandardCursor);
+  machine.Repaint();
+  std::string shown = pty.ReadAll(machine);
+  EXPECT_TRUE(machine.tooSmall());
+  EXPECT_NE(shown.find("\x1b[8;25;80t"), std::string::npos);  // asked once to grow
+  EXPECT_NE(shown.find("Please enlarge the terminal to 80x25"), std::string::npos);
+
+  KeyQueue keys;
+  ASSERT_EQ(write(pty.master, "\r\x1b[B", 4), 4);
+  machine.Pump(keys, machine.Now() + 50'000);  // waits out the deadline: no key came through
+  EXPECT_TRUE(keys.Empty());
+  machine.Repaint();  // shrunk again (a resize): not asked again
+  EXPECT_EQ(pty.ReadAll(machine).find("\x1b[8;"), std::string::npos);
+
+  pty.Resize(80, 25);
+  machine.Repaint();
+  EXPECT_FALSE(machine.tooSmall());
+  shown = pty.ReadAll(machine);
+  EXPECT_NE(shown.find(std::string(80, 'Z')), std::string::npos);  // the program's screen again
+  ASSERT_EQ(write(pty.master, "x", 1), 1);
+  machine.Pump(keys, kForever);
+  ASSERT_EQ(keys.Size(), 1u);
+  EXPECT_EQ(keys.Pop().character, 'x');
+}
+
+TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
+  struct Case {
+    int columns;
+    int rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 25, {"Please enlarge the terminal to 80x25"}},
+      {36, 10, {"Please enlarge the terminal to 80x25"}},
+      {35, 10, {"Please enlarge to 80x25"}},
+      {20, 5, {"Enlarge to 80x25"}},
+      {12, 5, {"Need 80x25"}},
+      {5, 3, {"80x25"}},
+      {2, 8, {"80", "x2", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    VTerm* vt = vterm_new(c.rows, c.columns);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    const std::string request = EnlargeRequest(c.columns, c.rows);
+    vterm_input_write(vt, request.data(), request.size());
+    std::string text;
+    for (int row = 0; row < c.rows; ++row) {
+      std::string line;
+      for (int column = 0; column < c.columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        line += cell.chars[0] > ' ' ? static_cast<char>(cell.chars[0]) : ' ';
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                      : line.find_first_not_of(' '));
+      if (!line.empty()) {
+        text += line + "|";
+      }
+    }
+    std::string expected;
+    for (const std::string& line : c.lines) {
+      expected += line + "|";
+    }
+    EXPECT_EQ(text, expected);
+    vterm_free(vt);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
