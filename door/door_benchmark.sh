@@ -11,7 +11,6 @@ shift || true
 counts=("${@:-200}")
 [ $# -gt 0 ] || counts=(200 500)
 door="$build/bin/velmora-door"
-heads="$build/tests/print_file_heads"
 ulimit -n 65536 2>/dev/null || true
 
 pss_kb() {  # PSS of a process and everything below it, in kB

@@ -14,13 +14,15 @@
 #   unprivileged  (from root, as nobody) the door as an ordinary user: the same namespaces
 #             inside a user namespace, or a start-up line saying there is no isolation
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
-# Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_FILE_HEADS CONTACT_ADDRESS [SESSIONS]
+# Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_APPLICATION_BANNER PRINT_REQUEST_LOGO
+#                         CONTACT_ADDRESS [SESSIONS]
 set -euo pipefail
 mode="$1"
 door="$(realpath "$2")"
-heads="$(realpath "$3")"
-contact="$4"
-sessions="${5:-50}"
+printBanner="$(realpath "$3")"
+printLogo="$(realpath "$4")"
+contact="$5"
+sessions="${6:-50}"
 # The sandbox test keeps its root outside /tmp, which the forms see empty, so that the cover
 # over the root folder is what it checks.
 if [ "$mode" = sandbox ]; then work="$(mktemp -d -p "$PWD")"; chmod 755 "$work"; else work="$(mktemp -d)"; fi
@@ -88,7 +90,7 @@ wait_status() {
 escape() { sleep 1.5; send Escape; sleep 1.5; }
 
 expected_request() {  # HANDLE WHO1
-  "$heads" order
+  "$printLogo"
   printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
     "where they got this release - " \
     "why did they choose velmorra and not some other group? -" " " " " \
@@ -98,7 +100,7 @@ expected_request() {  # HANDLE WHO1
     "thanks for requesting from velmora!"
 }
 expected_application() {
-  "$heads" join
+  "$printBanner"
   printf '%s\r\n' "" "handle/nick - ann" "real name - Ann Other" "email address - " "age - " \
     "phone number - " "city, country - " "post/ziupcode - " "" \
     "languages they code in - c, asm" "time coding - " "do vga intros? - " \
