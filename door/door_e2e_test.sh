@@ -43,13 +43,17 @@ fail() {
 }
 
 # start_server NAME [OPTIONS...]: a door with its own root folder on a free port; sets $port,
-# $root and $server (pid).
+# $root and $server (pid). With $launcher set (a command that execs the rest, such as setpriv)
+# the door runs under it, in a root folder owned by $owner.
+launcher=()
+owner=""
 start_server() {
   local name="$1"
   shift
   root="$work/$name"
   mkdir -p "$root"
-  "$door" --listen 127.0.0.1:0 --root "$root" "$@" 2>"$root/door.log" &
+  [ -z "$owner" ] || chown "$owner" "$root"
+  "${launcher[@]}" "$door" --listen 127.0.0.1:0 --root "$root" "$@" 2>"$root/door.log" &
   server=$!
   servers+=("$server")
   port=""
@@ -369,24 +373,11 @@ case "$mode" in
     # The door started as an ordinary user (nobody here): the forms get user, mount and PID
     # namespaces where the system allows them, and the start-up line says what holds.
     [ "$(id -u)" = 0 ] || { echo "skipped: the test becomes nobody from root"; exit 0; }
-    as_nobody() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
-    as_nobody test -x "$door" || { echo "skipped: nobody cannot run $door from here"; exit 0; }
+    launcher=(setpriv --reuid 65534 --regid 65534 --clear-groups)
+    "${launcher[@]}" test -x "$door" || { echo "skipped: nobody cannot run $door from here"; exit 0; }
     chmod 755 "$work"
-    root="$work/unprivileged"
-    mkdir -p "$root"
-    chown 65534:65534 "$root"
-    # setpriv itself in the background (not the function), so that $! is the door.
-    setpriv --reuid 65534 --regid 65534 --clear-groups "$door" --listen 127.0.0.1:0 --root "$root" \
-      2>"$root/door.log" &
-    server=$!
-    servers+=("$server")
-    for _ in $(seq 100); do
-      port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
-      [ -n "$port" ] && break
-      sleep 0.1
-    done
-    [ -n "$port" ] || fail "the door did not start as nobody"
-    echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
+    owner=65534:65534
+    start_server unprivileged
     if grep -q "NOT isolated" "$root/door.log"; then
       echo "no user namespaces here: the door says so"
     else
