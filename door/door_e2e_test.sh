@@ -24,8 +24,16 @@ printLogo="$(realpath "$4")"
 contact="$5"
 sessions="${6:-50}"
 # The sandbox test keeps its root outside /tmp, which the forms see empty, so that the cover
-# over the root folder is what it checks.
-if [ "$mode" = sandbox ]; then work="$(mktemp -d -p "$PWD")"; chmod 755 "$work"; else work="$(mktemp -d)"; fi
+# over the root folder is what it checks: in the build folder, or in /var/tmp when the build
+# itself is below /tmp.
+if [ "$mode" = sandbox ]; then
+  parent="$PWD"
+  case "$(realpath "$parent")/" in /tmp/*) parent=/var/tmp ;; esac
+  work="$(mktemp -d -p "$parent")"
+  chmod 755 "$work"
+else
+  work="$(mktemp -d)"
+fi
 socket="door-e2e-$$"
 servers=()
 cleanup() {
