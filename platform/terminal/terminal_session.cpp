@@ -10,6 +10,15 @@
 // whose default action ends the process is one or the other; SIGPIPE is ignored (the terminal
 // is no pipe, and an audio back end's broken socket must not end a form being filled in).
 //
+// While the screen is up the terminal marks pastes (bracketed paste, mode 2004), so that a
+// pasted line of "=====" reaches the keyboard buffer whole instead of being cut like a held
+// key; the mode is reset on every way out, and set again after a stop (the shell resets it
+// before it runs a command, fg included).
+//
+// Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
+// SSH session): the crash restore and the console line get a short while to go out, then the
+// program ends anyway.
+//
 // xterm by default sends Alt and a key as the key's character with the eighth bit set (Alt-S
 // types "ó"); while the screen is up it is asked to send ESC and the key instead (mode 1036),
 // and the mode is put back on every way out unless the terminal said it was already on. Under
@@ -19,9 +28,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -65,6 +76,11 @@ constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
 constexpr std::string_view kMetaOn = "\x1b[?1036h";
 constexpr std::string_view kMetaOff = "\x1b[?1036l";
 constexpr int kMetaMode = 1036;
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+// How long the crash restore, and the console line after the screen, may wait for the terminal
+// to take them.
+constexpr int kLastWriteWaitMs = 500;
 
 // The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
 std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
@@ -98,6 +114,7 @@ struct HandlerState {
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
+  volatile sig_atomic_t pasteMarked = 0;
 };
 HandlerState handlerState;
 
@@ -108,21 +125,73 @@ void ForwardSignal(int signal) {
   errno = savedErrno;
 }
 
-void WriteRaw(int fd, std::string_view bytes) {
-  [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+timespec MonotonicIn(int milliseconds) {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_sec += milliseconds / 1000;
+  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000;
+  if (t.tv_nsec >= 1'000'000'000) {
+    ++t.tv_sec;
+    t.tv_nsec -= 1'000'000'000;
+  }
+  return t;
+}
+
+int MillisecondsUntil(const timespec& deadline) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL +
+                         (deadline.tv_nsec - now.tv_nsec + 999'999) / 1'000'000;
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes what the terminal takes before the deadline and drops the rest: the descriptor does
+// not block meanwhile (its flags are put back after). Async-signal-safe, for the crash handler.
+void WriteBefore(int fd, std::string_view bytes, const timespec& deadline) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) {
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    const int left = MillisecondsUntil(deadline);
+    if (n == 0 || errno != EAGAIN || left == 0) {
+      break;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (blocking) {
+    ::fcntl(fd, F_SETFL, flags);
+  }
 }
 
 void RestoreOnCrash(int signal) {
+  const timespec deadline = MonotonicIn(kLastWriteWaitMs);
+  const int out = handlerState.ttyOut;
   if (handlerState.protocolPushed) {
-    WriteRaw(handlerState.ttyOut, kProtocolPop);
+    WriteBefore(out, kProtocolPop, deadline);
   }
-  WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
-  WriteRaw(handlerState.ttyOut, handlerState.outputRestore);
+  if (handlerState.pasteMarked) {
+    WriteBefore(out, kPasteOff, deadline);
+  }
+  WriteBefore(out, handlerState.crashRestore, deadline);
+  WriteBefore(out, handlerState.outputRestore, deadline);
   if (handlerState.metaAsked) {
     if (!handlerState.metaWasOn) {
-      WriteRaw(handlerState.ttyOut, kMetaOff);
+      WriteBefore(out, kMetaOff, deadline);
     }
-    WriteRaw(handlerState.ttyOut, handlerState.metaOffOutside);
+    WriteBefore(out, handlerState.metaOffOutside, deadline);
   }
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
@@ -192,6 +261,7 @@ class Session {
     handlerState.protocolPushed = 0;
     handlerState.metaAsked = 0;
     handlerState.metaWasOn = 0;
+    handlerState.pasteMarked = 0;
     handlerState.metaOffOutside = PassedThrough(kMetaOff, multiplexer_);
 
     forwarded_.assign(kForwardedSignals.begin(), kForwardedSignals.end());
@@ -310,6 +380,9 @@ class Session {
     if (signal == SIGWINCH || signal == SIGCONT) {
       // After a stop from outside (SIGSTOP) the shell may have reset the modes.
       ::tcsetattr(kIn, TCSADRAIN, &raw_);
+      if (signal == SIGCONT && handlerState.pasteMarked) {
+        machine_->Write(kPasteOn);
+      }
       machine_->Repaint();
     } else if (signal == SIGTSTP) {
       Suspend();
@@ -328,6 +401,8 @@ class Session {
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
     enter += "\x1b[H\x1b[?7l";    // autowrap off: the bottom-right cell must not scroll
+    enter += kPasteOn;
+    handlerState.pasteMarked = 1;
     if (!traits_.linuxConsole) {  // which would print the report request's final byte
       if (first) {
         enter += kMetaQuery;
@@ -361,6 +436,10 @@ class Session {
     leave += "\x1b[?25h";
     if (handlerState.protocolPushed) {
       leave += kProtocolPop;
+    }
+    if (handlerState.pasteMarked) {
+      leave += kPasteOff;
+      handlerState.pasteMarked = 0;
     }
     if (handlerState.metaAsked) {
       if (!handlerState.metaWasOn) {
@@ -458,11 +537,10 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     session.Close(!result.consoleLine.empty());
   }
-  if (!result.consoleLine.empty()) {
-    std::fputs(result.consoleLine.c_str(), stdout);
-    std::fputc('\n', stdout);
-  }
   std::fflush(stdout);
+  if (!result.consoleLine.empty()) {
+    WriteBefore(1, result.consoleLine + "\n", MonotonicIn(kLastWriteWaitMs));
+  }
   if (result.signal != 0) {
     RaiseAgain(result.signal);
   }

@@ -1,9 +1,10 @@
 // The demo program on a pseudo-terminal: after every way out (the end, an error line, every
 // signal whose default action ends a process, Ctrl-Break, a crash, a suspension) the
 // terminal's modes are exactly what they were before, the cursor is shown again, the keyboard
-// protocol and xterm's Alt mode are given back, and the exit status is the one the way out
-// implies. Also: what the input side reads (split keys on a remote terminal, 8-bit text in
-// the locale's character set) and the refusal of a terminal that cannot draw.
+// protocol, xterm's Alt mode and the paste markers are given back, and the exit status is the
+// one the way out implies; on a terminal that reads nothing it still ends promptly. Also: what
+// the input side reads (split keys on a remote terminal, 8-bit text in the locale's character
+// set) and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -118,6 +119,47 @@ class DemoOnPty {
     return -1;
   }
 
+  // Waits for the demo to end without reading its output, as a frozen terminal; the wait
+  // status, or -1 when it is still running after the timeout.
+  int WaitUnread(int timeoutMs) {
+    const long long end = NowMs() + timeoutMs;
+    int status = 0;
+    while (NowMs() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return status;
+      }
+      const timespec pause{0, 10'000'000L};
+      nanosleep(&pause, nullptr);
+    }
+    return -1;
+  }
+
+  // Fills the terminal's output buffer to the brim, as a terminal that stopped reading ends
+  // up: a pty refuses a long write while a short one still fits, and moves what it holds on to
+  // the reading side's buffer in a while, so smaller and smaller writes, until one after a
+  // pause finds no room at all. The bytes written.
+  std::size_t FillOutput() {
+    const int fd = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const std::string block(4096, '.');
+    std::size_t written = 0;
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t size = block.size(); size > 0; size /= 4) {
+        ssize_t n = 0;
+        while ((n = write(fd, block.data(), size)) > 0 || (n < 0 && errno == EINTR)) {
+          written += n > 0 ? static_cast<std::size_t>(n) : 0;
+          more = true;
+        }
+      }
+      const timespec pause{0, 50'000'000L};
+      nanosleep(&pause, nullptr);
+    }
+    close(fd);
+    return written;
+  }
+
   termios Modes() const { return velmora::ModesOf(slave_); }
 
   termios before{};
@@ -155,6 +197,8 @@ std::string After(const std::string& output, std::string_view from) {
 constexpr std::string_view kProtocolReply = "\x1b[?0u\x1b[?62;c";
 constexpr std::string_view kProtocolPush = "\x1b[>1u";
 constexpr std::string_view kMetaOn = "\x1b[?1036h";
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
   struct Case {
@@ -232,6 +276,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       EXPECT_NE(demo.output.find(c.outputHas), std::string::npos);
     }
     EXPECT_NE(After(demo.output, kProtocolPush).find("\x1b[<u"), std::string::npos);
+    EXPECT_NE(After(demo.output, kPasteOn).find(kPasteOff), std::string::npos);
     if (console) {
       EXPECT_EQ(demo.output.find(kMetaOn), std::string::npos);  // the console knows no such mode
     } else {
@@ -317,6 +362,38 @@ TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
   std::filesystem::remove_all(scratch);
 }
 
+TEST(TerminalSession, EndsPromptlyOnATerminalThatReadsNothing) {
+  // Nobody reads the terminal and its buffer is full: the crash restore and the error line
+  // get a short while each, then the demo ends anyway, by the way out it took.
+  struct Case {
+    const char* name;
+    std::string_view key;
+    int exitCode;  // -1 when a signal ends it
+    int signal;
+  };
+  const Case cases[] = {
+      {"crash", "x", -1, SIGABRT},
+      {"error line", "e", 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoOnPty demo({});
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    ASSERT_GT(demo.FillOutput(), 0u);
+    const long long start = NowMs();
+    demo.Type(c.key);
+    const int status = demo.WaitUnread(10'000);
+    ASSERT_NE(status, -1) << "still running on a frozen terminal";
+    EXPECT_LT(NowMs() - start, 4000);
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    }
+    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+  }
+}
+
 TEST(TerminalSession, RefusesATerminalThatCannotDraw) {
   for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(term != nullptr ? term : "no TERM");
@@ -336,10 +413,12 @@ TEST(TerminalSession, SuspendsAndResumesCleanly) {
   const int stopped = demo.Wait(true);
   EXPECT_TRUE(WIFSTOPPED(stopped)) << stopped;
   EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+  EXPECT_NE(After(demo.output, kPasteOn).find(kPasteOff), std::string::npos);
   demo.output.clear();
   demo.Signal(SIGCONT);
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));  // drawn again in full
   EXPECT_FALSE(SameModes(demo.Modes(), demo.before));
+  EXPECT_NE(demo.output.find(kPasteOn), std::string::npos);
   demo.Type("\x1b");
   const int status = demo.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
