@@ -380,8 +380,8 @@ TEST(JoinForm, SavesOfTwoRolesStandSideBySide) {
                              "why join us :-", " why", " "}));
 }
 
-// Frame k of the 70 Hz display starts at k / 70 s, rounded up to the microsecond.
-constexpr Micros FrameStart(Micros frame) { return (frame * 1'000'000 + 69) / 70; }
+// Frame k of the 70.086 Hz display starts at k / 70.086 s, rounded up to the microsecond.
+constexpr Micros FrameStart(Micros frame) { return Console::FrameStart(frame); }
 
 TEST(JoinForm, KeepsItsFixedPacing) {
   Session session({"{enter}", "{alt-s}", "{esc}", "{esc}"}, "{enter}");
@@ -411,7 +411,7 @@ TEST(JoinForm, KeepsItsFixedPacing) {
   }
   // Cycle over at +2420 ms, then 64 frames out and 64 in: the menu waits for its first key.
   const Micros cycleEnd = cycleStart + 2'420'000;
-  const Micros menuShown = FrameStart(cycleEnd * 70 / 1'000'000 + 1 + 127);
+  const Micros menuShown = FrameStart(Console::FrameAt(cycleEnd) + 1 + 127);
   ASSERT_GE(session.rests.size(), 1u);
   EXPECT_EQ(session.rests[0].time, menuShown);
   EXPECT_EQ(ScreenText(session.rests[0].frame.screen, 53, 18, 11), "a r t i s t");

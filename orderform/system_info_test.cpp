@@ -182,9 +182,9 @@ TEST_F(SystemInfoScreen, RedrawsOncePerFrameUntilAKeyAndLeavesItsScanCodePending
   console.SavePalette();
   ShowSystemInfo(console, host, music, cpu);
 
-  // The fade to black takes frames 1 to 64 (until 914 ms); the passes wait for frames 65 to 84,
-  // the one that starts when the key comes at 1200 ms.
-  EXPECT_EQ(music.infoReads, 20);
+  // The fade to black takes frames 1 to 64 (until 914 ms); the passes wait for frames 65 to 85,
+  // the one whose wait the key ends at 1200 ms.
+  EXPECT_EQ(music.infoReads, 21);
   const CapturedFrame* lastLive = nullptr;
   for (const CapturedFrame& frame : machine.frames) {
     if (ScreenText(frame.screen, 1, 3, 8) == "disksize") {

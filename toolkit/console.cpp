@@ -92,10 +92,8 @@ void Console::DelayMs(std::uint16_t milliseconds) {
 }
 
 Micros Console::NextFrameStart() const {
-  // Frame k starts at k / 70 s; the next start is the first one strictly after now.
-  const Micros now = machine_.Now();
-  const Micros frame = now * kFramesPerSecond / 1'000'000 + 1;
-  return (frame * 1'000'000 + kFramesPerSecond - 1) / kFramesPerSecond;
+  // The next start is the first one strictly after now.
+  return FrameStart(FrameAt(machine_.Now()) + 1);
 }
 
 void Console::WaitVerticalRetrace() {

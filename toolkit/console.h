@@ -42,7 +42,7 @@ class Console {
 
   // Timing.
   void DelayMs(std::uint16_t milliseconds);
-  void WaitVerticalRetrace();  // the start of the next 1/70 s display frame
+  void WaitVerticalRetrace();  // the start of the next display frame
 
   // Palette and cursor shape.
   void ReadDacEntry(std::uint8_t index, std::uint8_t& red, std::uint8_t& green,
@@ -68,12 +68,22 @@ class Console {
   KeyQueue& keys() { return keys_; }
   Machine& machine() { return machine_; }
 
-  static constexpr int kFramesPerSecond = 70;
+  // The colour text mode's refresh: 70.086 frames a second (a 28.322 MHz dot clock over 900 x 449
+  // dots), counted in thousandths so that frame starts stay exact on the microsecond clock.
+  static constexpr std::int64_t kFrameMillihertz = 70'086;
+  // When display frame k starts, and which frame is showing at a time.
+  static constexpr Micros FrameStart(std::int64_t frame) {
+    return (frame * kMicrosTimesMillihertz + kFrameMillihertz - 1) / kFrameMillihertz;
+  }
+  static constexpr std::int64_t FrameAt(Micros time) {
+    return time * kFrameMillihertz / kMicrosTimesMillihertz;
+  }
 
  private:
   void CheckBreak();
   [[noreturn]] void EndOnBreak();
   Micros NextFrameStart() const;
+  static constexpr Micros kMicrosTimesMillihertz = 1'000'000'000;
 
   Machine& machine_;
   CursorValues cursorValues_;

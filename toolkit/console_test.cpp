@@ -309,14 +309,17 @@ TEST(Console, DelaySleepsOnTheClockAndKeysArriveMeanwhile) {
   EXPECT_EQ(machine.Now(), 1'000'000);  // KeyWaiting never waits
 }
 
-TEST(Console, VerticalRetraceAtSeventyHertz) {
+TEST(Console, VerticalRetraceAtTheTextModesRefresh) {
   HeadlessMachine machine;
   Console console(machine, kJoinCursorValues);
   for (int i = 0; i < 70; ++i) {
     console.WaitVerticalRetrace();
   }
-  EXPECT_EQ(machine.Now(), 1'000'000);
+  EXPECT_EQ(machine.Now(), 998'773);  // 70 / 70.086 s, rounded up to the microsecond
   EXPECT_EQ(machine.presentCount, 70u);
+  EXPECT_EQ(Console::FrameStart(70'086), 1'000'000'000);
+  EXPECT_EQ(Console::FrameAt(Console::FrameStart(64)), 64);
+  EXPECT_EQ(Console::FrameAt(Console::FrameStart(64) - 1), 63);
 }
 
 TEST(Console, KeyQueueHoldsThousandsOfKeysInOrder) {

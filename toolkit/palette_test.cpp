@@ -9,7 +9,7 @@
 namespace velmora {
 namespace {
 
-constexpr Micros kSixtyFourFrames = 64'000'000 / Console::kFramesPerSecond;
+constexpr Micros kSixtyFourFrames = 64'000'000'000 / Console::kFrameMillihertz;
 
 TEST(Palette, StandardColoursThroughTheirDacEntries) {
   const DacEntry expected[16] = {
@@ -53,7 +53,7 @@ TEST(Palette, BlackOutWaitsOneRetraceAndBlacksEveryEntry) {
   console.WriteDacEntry(0, 9, 9, 9);
   console.SavePalette();
   console.BlackOutPalette();
-  EXPECT_EQ(machine.Now(), (1'000'000 + 69) / 70);
+  EXPECT_EQ(machine.Now(), Console::FrameStart(1));
   EXPECT_EQ(console.dac(), Dac{});
   console.FadeToPalette();
   EXPECT_EQ(console.dac(), console.savedPalette());

@@ -28,11 +28,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/launch/program_end.h"
 #include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
@@ -78,9 +77,6 @@ constexpr std::string_view kMetaOff = "\x1b[?1036l";
 constexpr int kMetaMode = 1036;
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
-// How long the crash restore, and the console line after the screen, may wait for the terminal
-// to take them.
-constexpr int kLastWriteWaitMs = 500;
 
 // The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
 std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
@@ -125,59 +121,8 @@ void ForwardSignal(int signal) {
   errno = savedErrno;
 }
 
-timespec MonotonicIn(int milliseconds) {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  t.tv_sec += milliseconds / 1000;
-  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000;
-  if (t.tv_nsec >= 1'000'000'000) {
-    ++t.tv_sec;
-    t.tv_nsec -= 1'000'000'000;
-  }
-  return t;
-}
-
-int MillisecondsUntil(const timespec& deadline) {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL +
-                         (deadline.tv_nsec - now.tv_nsec + 999'999) / 1'000'000;
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Writes what the terminal takes before the deadline and drops the rest: the descriptor does
-// not block meanwhile (its flags are put back after). Async-signal-safe, for the crash handler.
-void WriteBefore(int fd, std::string_view bytes, const timespec& deadline) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (blocking) {
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    const int left = MillisecondsUntil(deadline);
-    if (n == 0 || errno != EAGAIN || left == 0) {
-      break;
-    }
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, left) < 0 && errno != EINTR) {
-      break;
-    }
-  }
-  if (blocking) {
-    ::fcntl(fd, F_SETFL, flags);
-  }
-}
-
 void RestoreOnCrash(int signal) {
-  const timespec deadline = MonotonicIn(kLastWriteWaitMs);
+  const timespec deadline = MonotonicIn(kLastWriteWaitMs);  // for all of it
   const int out = handlerState.ttyOut;
   if (handlerState.protocolPushed) {
     WriteBefore(out, kProtocolPop, deadline);
@@ -487,18 +432,6 @@ class Session {
   std::optional<TerminalMachine> machine_;
 };
 
-void RaiseAgain(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-}
-
 }  // namespace
 
 int RunOnTerminal(const TerminalOptions& options,
@@ -537,14 +470,7 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     session.Close(!result.consoleLine.empty());
   }
-  std::fflush(stdout);
-  if (!result.consoleLine.empty()) {
-    WriteBefore(1, result.consoleLine + "\n", MonotonicIn(kLastWriteWaitMs));
-  }
-  if (result.signal != 0) {
-    RaiseAgain(result.signal);
-  }
-  return result.code;
+  return EndProgram(result);
 }
 
 }  // namespace velmora

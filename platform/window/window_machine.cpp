@@ -1,0 +1,327 @@
+#include "platform/window/window_machine.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <string_view>
+
+#include "platform/window/window_view.h"
+#include "toolkit/program_exit.h"
+
+namespace velmora {
+namespace {
+
+// Pump's longest single wait, so that a signal from outside is acted on within it.
+constexpr Micros kWaitSlice = 100'000;
+
+bool AnyBlinking(const Screen& screen) {
+  return std::any_of(screen.cells.begin(), screen.cells.end(),
+                     [](const ScreenCell& cell) { return BlinksIn(cell.attribute); });
+}
+
+bool SameState(const Screen& a, const Dac& aDac, CursorShape aCursor, const Screen& b,
+               const Dac& bDac, CursorShape bCursor) {
+  return aCursor == bCursor && a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow &&
+         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 &&
+         std::memcmp(aDac.data(), bDac.data(), sizeof aDac) == 0;
+}
+
+}  // namespace
+
+Micros RealWindowClock::Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return Micros{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
+}
+
+void RealWindowClock::WaitForEvents(Micros deadline) {
+  const Micros wait = std::min(deadline - Now(), kWaitSlice);
+  if (wait > 0) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>((wait + 999) / 1000));
+  }
+}
+
+// The renderer, the screen's texture and the pixels drawn into it; made and used on one thread.
+struct WindowMachine::Painter {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<Pixel> pixels = std::vector<Pixel>(kScreenWidthPixels * kScreenHeightPixels);
+
+  bool vsync = false;
+
+  bool Open(SDL_Window* window) {
+    // The software renderer's picture goes to the display through the window system's own
+    // shared memory, not through a second, GL-drawn copy of it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer != nullptr && (chosen == nullptr || *chosen == '\0') && DrawsOnTheProcessor()) {
+      // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
+      // has no vsync to offer and costs milliseconds a frame; the software renderer does the
+      // same for a tenth of it.
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
+    if (renderer == nullptr) {
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+      return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // Pixel is 0x00RRGGBB, the layout SDL calls RGB888 (the top byte unused).
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidthPixels, kScreenHeightPixels);
+    if (texture == nullptr) {
+      return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    // Black until the program's first picture, as a monitor is while the card sets its mode.
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return true;
+  }
+
+  // The GL renderer's GL_RENDERER string names a rasteriser that runs on the processor.
+  bool DrawsOnTheProcessor() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    if (info.name == nullptr ||
+        std::string_view(info.name).find("opengl") == std::string_view::npos) {
+      return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+      return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("Software Rasterizer") != std::string_view::npos;
+  }
+
+  ~Painter() {
+    if (texture != nullptr) {
+      SDL_DestroyTexture(texture);
+    }
+    if (renderer != nullptr) {
+      SDL_DestroyRenderer(renderer);
+    }
+  }
+};
+
+WindowMachine::WindowMachine(SDL_Window* window, const VgaFont& font, WindowSettings settings,
+                             WindowClock& clock)
+    : window_(window),
+      font_(font),
+      settings_(settings),
+      clock_(clock),
+      keys_(settings.ctrlCIsBreak),
+      openedAt_(clock.Now()) {
+  if (clock_.Virtual()) {
+    inlinePainter_ = std::make_unique<Painter>();
+    ready_ = inlinePainter_->Open(window_);
+    return;
+  }
+  // The renderer belongs to the thread that draws with it: made there, reported back here.
+  std::promise<bool> opened;
+  std::future<bool> result = opened.get_future();
+  thread_ = std::thread([this, &opened] {
+    Painter painter;
+    const bool ok = painter.Open(window_);
+    opened.set_value(ok);
+    if (!ok) {
+      return;
+    }
+    // Without vsync, at most one picture per refresh of the display: what changes faster
+    // than it can show is skipped.
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                            ? mode.refresh_rate
+                            : 60;
+    const Micros interval = painter.vsync ? 0 : 1'000'000 / refresh;
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (DrawIfDue(painter, lock) && interval > 0) {
+        wake_.wait_for(lock, std::chrono::microseconds(interval), [this] { return stop_; });
+      }
+      if (stop_ || dirty_) {
+        continue;
+      }
+      const bool flips = havePending_ && (pendingBlinks_ || !pending_.cursor.Hidden());
+      if (!flips) {
+        wake_.wait(lock);  // nothing blinks: only a new picture wakes it
+      } else {
+        const Micros flip = PhaseFlipAfter(clock_.Now());
+        wake_.wait_for(lock, std::chrono::microseconds(std::max<Micros>(flip - clock_.Now(), 0)));
+      }
+    }
+  });
+  ready_ = result.get();
+}
+
+WindowMachine::~WindowMachine() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+}
+
+std::uint64_t WindowMachine::FrameAt(Micros time) const {
+  const Micros since = std::max<Micros>(time - openedAt_, 0);
+  return static_cast<std::uint64_t>(static_cast<double>(since) * kVgaFrameHz / 1e6);
+}
+
+std::uint64_t WindowMachine::PhaseAt(std::uint64_t frame) const {
+  // The cursor flips every 8 frames, blinking characters every 16: with a cursor shown, its
+  // phase counts both.
+  if (!pending_.cursor.Hidden()) {
+    return frame / 8 + 1;
+  }
+  return pendingBlinks_ ? frame / 16 + 1 : 0;
+}
+
+Micros WindowMachine::PhaseFlipAfter(Micros time) const {
+  const std::uint64_t period = pending_.cursor.Hidden() ? 16 : 8;
+  const std::uint64_t next = (FrameAt(time) / period + 1) * period;
+  return openedAt_ + static_cast<Micros>(static_cast<double>(next) * 1e6 / kVgaFrameHz) + 1;
+}
+
+void WindowMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
+  {
+    std::lock_guard lock(mutex_);
+    if (havePending_ &&
+        SameState(screen, dac, cursor, pending_.screen, pending_.dac, pending_.cursor)) {
+      return;
+    }
+    pending_.screen = screen;
+    pending_.dac = dac;
+    pending_.cursor = cursor;
+    pendingBlinks_ = AnyBlinking(screen);
+    havePending_ = true;
+    dirty_ = true;
+  }
+  wake_.notify_one();
+}
+
+bool WindowMachine::DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock) {
+  if (!havePending_) {
+    return false;
+  }
+  const std::uint64_t frame = FrameAt(clock_.Now());
+  const std::uint64_t phase = PhaseAt(frame);
+  if (!dirty_ && phase == drawnPhase_) {
+    return false;
+  }
+  const State state = pending_;
+  dirty_ = false;
+  drawnPhase_ = phase;
+  const bool keep = keepReadBack_;
+  lock.unlock();
+
+  RenderScreen(state.screen, state.dac, state.cursor, frame, font_, painter.pixels);
+  SDL_UpdateTexture(painter.texture, nullptr, painter.pixels.data(),
+                    kScreenWidthPixels * static_cast<int>(sizeof(Pixel)));
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(painter.renderer, &width, &height);
+  const ViewRect view = PlaceScreen(width, height, settings_.aspect43);
+  const SDL_Rect target{view.x, view.y, view.width, view.height};
+  SDL_SetRenderDrawColor(painter.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(painter.renderer);
+  SDL_RenderCopy(painter.renderer, painter.texture, nullptr, &target);
+  std::vector<Pixel> readBack;
+  if (keep) {
+    readBack.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SDL_RenderReadPixels(painter.renderer, nullptr, SDL_PIXELFORMAT_RGB888, readBack.data(),
+                         width * static_cast<int>(sizeof(Pixel)));
+  }
+  SDL_RenderPresent(painter.renderer);
+  if (firstPictureAt_.load() < 0) {
+    firstPictureAt_ = clock_.Now();
+  }
+  lastFrameDrawn_ = frame;
+  ++picturesDrawn_;
+
+  lock.lock();
+  if (keep) {
+    readBack_ = std::move(readBack);
+    readBackWidth_ = width;
+    readBackHeight_ = height;
+  }
+  return true;
+}
+
+std::vector<Pixel> WindowMachine::ReadBack() const {
+  std::lock_guard lock(mutex_);
+  return readBack_;
+}
+
+void WindowMachine::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowMachine::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw ProgramExit{0, {}, 0};
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        throw ProgramExit{0, {}, 0};
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED) {
+        {
+          std::lock_guard lock(mutex_);
+          dirty_ = havePending_;
+        }
+        wake_.notify_one();
+      }
+      break;
+    default:
+      if (keys_.Feed(event, keys) == WindowKeys::Action::kToggleFullScreen) {
+        ToggleFullScreen();
+      }
+      break;
+  }
+}
+
+void WindowMachine::Pump(KeyQueue& keys, Micros deadline) {
+  const std::size_t queued = keys.Size();
+  const bool breakRaised = keys.breakRaised;
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      HandleEvent(event, keys);
+    }
+    keys_.EndOfEvents(keys);
+    if (checkSignals) {
+      checkSignals(keys);
+    }
+    if (inlinePainter_) {
+      std::unique_lock lock(mutex_);
+      DrawIfDue(*inlinePainter_, lock);
+    }
+    if (keys.Size() != queued || keys.breakRaised != breakRaised || clock_.Now() >= deadline) {
+      return;
+    }
+    clock_.WaitForEvents(deadline);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+// The audio worklet: the HSC player and the OPL2 emulator (music_worklet.wasm) render every
+// block in sample time at the context's own rate. Posts the player's snapshot whenever it
+// changes, and the peak level of the latest quarter second.
+"use strict";
+
+class VelmoraMusic extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const module = new WebAssembly.Module(options.processorOptions.wasm);
+    // The module's few system imports (memory growth, an exit that never comes) do nothing.
+    const imports = {};
+    for (const entry of WebAssembly.Module.imports(module)) {
+      imports[entry.module] = imports[entry.module] || {};
+      imports[entry.module][entry.name] = () => 0;
+    }
+    this.wasm = new WebAssembly.Instance(module, imports).exports;
+    this.wasm._initialize();
+    this.lastInfo = new Uint8Array(40);
+    this.frames = 0;
+    this.port.onmessage = (message) => this.command(message.data);
+  }
+
+  command(data) {
+    if (data.start) {
+      const song = this.wasm.velmora_song_buffer(data.start.length);
+      new Uint8Array(this.wasm.memory.buffer, song, data.start.length).set(data.start);
+      this.wasm.velmora_start(sampleRate);
+    } else if (data.fade) {
+      this.wasm.velmora_fade();
+    } else if (data.stop) {
+      this.wasm.velmora_stop();
+    }
+    this.postInfo();
+  }
+
+  postInfo() {
+    const info = new Uint8Array(this.wasm.memory.buffer, this.wasm.velmora_info(), 40);
+    for (let i = 0; i < 40; i++) {
+      if (info[i] !== this.lastInfo[i]) {
+        this.lastInfo = info.slice();
+        this.port.postMessage({ info: this.lastInfo });
+        return;
+      }
+    }
+  }
+
+  process(inputs, outputs) {
+    const channels = outputs[0];
+    const count = channels[0].length;
+    const samples = new Float32Array(this.wasm.memory.buffer, this.wasm.velmora_render(count), count);
+    for (const channel of channels) {
+      channel.set(samples);
+    }
+    this.postInfo();
+    const before = this.frames;
+    this.frames += count;
+    if (Math.floor(before / (sampleRate / 4)) !== Math.floor(this.frames / (sampleRate / 4))) {
+      this.port.postMessage({ level: { peak: this.wasm.velmora_peak(), frames: this.frames } });
+    }
+    return true;
+  }
+}
+
+registerProcessor("velmora-music", VelmoraMusic);
