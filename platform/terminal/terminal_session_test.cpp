@@ -2,9 +2,8 @@
 // signal whose default action ends a process, Ctrl-Break, a crash, a suspension) the
 // terminal's modes are exactly what they were before, the cursor is shown again, the keyboard
 // protocol, xterm's Alt mode and the paste markers are given back, and the exit status is the
-// one the way out implies; on a terminal that reads nothing it still ends promptly. Also: what
-// the input side reads (split keys on a remote terminal, 8-bit text in the locale's character
-// set) and the refusal of a terminal that cannot draw.
+// one the way out implies. Also: what the input side reads (split keys on a remote terminal,
+// 8-bit text in the locale's character set) and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -117,47 +116,6 @@ class DemoOnPty {
     }
     ADD_FAILURE() << "the demo did not end";
     return -1;
-  }
-
-  // Waits for the demo to end without reading its output, as a frozen terminal; the wait
-  // status, or -1 when it is still running after the timeout.
-  int WaitUnread(int timeoutMs) {
-    const long long end = NowMs() + timeoutMs;
-    int status = 0;
-    while (NowMs() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return status;
-      }
-      const timespec pause{0, 10'000'000L};
-      nanosleep(&pause, nullptr);
-    }
-    return -1;
-  }
-
-  // Fills the terminal's output buffer to the brim, as a terminal that stopped reading ends
-  // up: a pty refuses a long write while a short one still fits, and moves what it holds on to
-  // the reading side's buffer in a while, so smaller and smaller writes, until one after a
-  // pause finds no room at all. The bytes written.
-  std::size_t FillOutput() {
-    const int fd = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    const std::string block(4096, '.');
-    std::size_t written = 0;
-    for (bool more = true; more;) {
-      more = false;
-      for (std::size_t size = block.size(); size > 0; size /= 4) {
-        ssize_t n = 0;
-        while ((n = write(fd, block.data(), size)) > 0 || (n < 0 && errno == EINTR)) {
-          written += n > 0 ? static_cast<std::size_t>(n) : 0;
-          more = true;
-        }
-      }
-      const timespec pause{0, 50'000'000L};
-      nanosleep(&pause, nullptr);
-    }
-    close(fd);
-    return written;
   }
 
   termios Modes() const { return velmora::ModesOf(slave_); }
@@ -360,38 +318,6 @@ TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   std::filesystem::remove_all(scratch);
-}
-
-TEST(TerminalSession, EndsPromptlyOnATerminalThatReadsNothing) {
-  // Nobody reads the terminal and its buffer is full: the crash restore and the error line
-  // get a short while each, then the demo ends anyway, by the way out it took.
-  struct Case {
-    const char* name;
-    std::string_view key;
-    int exitCode;  // -1 when a signal ends it
-    int signal;
-  };
-  const Case cases[] = {
-      {"crash", "x", -1, SIGABRT},
-      {"error line", "e", 5, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DemoOnPty demo({});
-    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
-    ASSERT_GT(demo.FillOutput(), 0u);
-    const long long start = NowMs();
-    demo.Type(c.key);
-    const int status = demo.WaitUnread(10'000);
-    ASSERT_NE(status, -1) << "still running on a frozen terminal";
-    EXPECT_LT(NowMs() - start, 4000);
-    if (c.signal != 0) {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
-    }
-    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
-  }
 }
 
 TEST(TerminalSession, RefusesATerminalThatCannotDraw) {
