@@ -1,6 +1,6 @@
 // For the tests that run a program on a pseudo-terminal: the clock in milliseconds, terminal
-// modes read and compared, and the child's side of the start: the pty as its terminal and its standard
-// descriptors, no core file when it crashes on purpose; a pty that takes no more output.
+// modes read and compared, and the child's side of the start: the pty as its terminal and its
+// standard descriptors, no core file when it crashes on purpose; a pty that takes no more output.
 #pragma once
 
 #include <errno.h>

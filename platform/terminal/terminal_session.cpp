@@ -345,7 +345,7 @@ class Session {
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
-    enter += "\x1b[H\x1b[?7l";    // autowrap off: the bottom-right cell must not scroll
+    enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
     enter += kPasteOn;
     handlerState.pasteMarked = 1;
     if (!traits_.linuxConsole) {  // which would print the report request's final byte
