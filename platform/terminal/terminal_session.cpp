@@ -253,8 +253,10 @@ class Session {
       }
     };
     machine_->onProtocolOffered = [this] {
-      machine_->Write(kProtocolPush);
+      // Marked before it is sent: a crash right after the bytes leave must still pop it, and a
+      // pop with nothing pushed is harmless.
       handlerState.protocolPushed = 1;
+      machine_->Write(kProtocolPush);
     };
     EnterScreen(true);
     return true;
