@@ -82,16 +82,7 @@ tmux_start() {
     "env -i PATH=\"$PATH\" $session_env LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile"
   tmux -L "$socket" send-keys "stty -g >before; $* '$orderform'; echo \$? >status; stty -g >after" Enter
 }
-pane() { tmux -L "$socket" capture-pane -p; }
-wait_for() {
-  local text="$1" seconds="${2:-15}"
-  for _ in $(seq $((seconds * 10))); do
-    pane | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  pane >&2
-  fail "no \"$text\" on screen within $seconds s"
-}
+. "$(dirname "$0")/../tests/tmux_screen.sh"
 wait_status() {
   for _ in $(seq 600); do
     [ -s "$work/status" ] && [ -s "$work/after" ] && { cat "$work/status"; return 0; }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Many applicants at once: for each count (default 200 and 500) a door on 127.0.0.1 serves that
+# many OpenSSH clients at the same time, each typing its own orderform request and saving it.
+# Prints per count: sessions passed/failed (every file checked), the connect time (client start
+# to the first byte of the form) as median and 95th percentile, the server's CPU per session
+# (door, connection processes and forms together) and its memory per session at the peak (PSS).
+# Usage: door_benchmark.sh BUILD_DIR [COUNT...]     (not run by scripts/test)
+set -euo pipefail
+build="$(realpath "${1:-build}")"
+shift || true
+counts=("${@:-200}")
+[ $# -gt 0 ] || counts=(200 500)
+door="$build/bin/velmora-door"
+ulimit -n 65536 2>/dev/null || true
+
+pss_kb() {  # PSS of a process and everything below it, in kB
+  local total=0 pid
+  for pid in $(pstree -p "$1" | grep -o '([0-9]*)' | tr -d '()'); do
+    total=$((total + $(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+keys() {
+  sleep 1; printf '\r%s\r\x1b[6~%s' "$1" "$2"; sleep 0.5; printf '\r\x1bs'
+  sleep 2; printf '\x1b'; sleep 2; printf '\x1b'; sleep 120
+}
+session() {  # I: one client; writes its connect time in ms
+  local start first
+  start=$(date +%s%N)
+  exec {in}< <(keys "bench$1" "who$1" 2>/dev/null)
+  local feeder=$!
+  timeout 300 ssh -F /dev/null -o UserKnownHostsFile="$root/known_hosts" -o BatchMode=yes \
+    -o StrictHostKeyChecking=yes -tt -p "$port" order@127.0.0.1 <&"$in" 2>"$work/client-$1" |
+    { head -c 1 >/dev/null; echo $(( ($(date +%s%N) - start) / 1000000 )) >"$work/connect-$1"; cat >/dev/null; }
+  local status=${PIPESTATUS[0]}
+  kill "$feeder" 2>/dev/null || true
+  return "$status"
+}
+
+for count in "${counts[@]}"; do
+  work="$(mktemp -d)"
+  root="$work/root"
+  mkdir -p "$root"
+  "$door" --listen 127.0.0.1:0 --root "$root" --max-sessions $((count + 16)) \
+    --per-address $((count + 16)) 2>"$root/door.log" &
+  server=$!
+  for _ in $(seq 100); do
+    port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
+  pids=()
+  for i in $(seq "$count"); do
+    session "$i" &
+    pids+=("$!")
+  done
+  peak=0
+  for _ in $(seq 20); do  # the forms are all up a few seconds in
+    sleep 0.5
+    now="$(pss_kb "$server")"
+    [ "$now" -gt "$peak" ] && peak="$now"
+  done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Every connection's process has been reaped by the server, and each reaped its form, so the
+  # server's own and its children's CPU time is the whole cost.
+  sleep 3
+  read -r utime stime cutime cstime < <(cut -d' ' -f14-17 /proc/"$server"/stat)
+  cpu_ms=$(( (utime + stime + cutime + cstime) * 1000 / $(getconf CLK_TCK) ))
+  kill -TERM "$server"
+  wait "$server" || true
+  passed=0
+  for i in $(seq "$count"); do
+    file="$(grep -l -x -F "handle - bench$i"$'\r' "$root"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
+    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
+      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
+  done
+  sort -n "$work"/connect-* >"$work/connect"
+  median="$(awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}' "$work/connect")"
+  p95="$(awk '{a[NR]=$1} END {print a[int(NR*0.95)]}' "$work/connect")"
+  echo "$count sessions: $passed passed, $((count - passed)) failed; connect ${median} ms median, ${p95} ms p95; CPU $((cpu_ms / count)) ms per session; memory $((peak / count)) kB PSS per session at the peak"
+  if [ "$passed" != "$count" ]; then
+    echo "  how the connections ended, by the door's log:"
+    sed -n 's/^[^ ]* [^ ]* [^ ]* \(.*\) saved .*/\1/p' "$root/door.log" | sort | uniq -c | sed 's/^/   /'
+    echo "  what the clients said:"
+    cat "$work"/client-* | tr -d '\r' | grep -v '^$' | sort | uniq -c | sort -rn | head -5 | sed 's/^/   /'
+  fi
+  rm -rf "$work"
+done

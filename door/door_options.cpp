@@ -1,0 +1,130 @@
+// The option table of velmora-door: each row names an option, its argument and where it goes.
+#include "door/door_options.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace velmora::door {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: velmora-door [--listen ADDRESS:PORT] [--root DIR] [--user NAME]\n"
+    "                    [--joinform PATH] [--orderform PATH]\n"
+    "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
+    "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
+    "                    [--backlog N]\n"
+    "Serves joinform (login name join) and orderform (login name order) over SSH.\n"
+    "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
+    "  --per-address 4 --auth-time 30 --idle-time 600 --session-time 3600 --input-rate 4096\n"
+    "  --backlog 1024\n";
+
+using TextField = std::string DoorOptions::*;
+using NumberField = int DoorOptions::*;
+
+struct OptionRow {
+  std::string_view name;
+  std::variant<TextField, NumberField> field;
+  int least;  // smallest number allowed
+};
+
+constexpr std::array<OptionRow, 12> kOptions = {{
+    {"--root", &DoorOptions::root, 0},
+    {"--user", &DoorOptions::user, 0},
+    {"--joinform", &DoorOptions::joinform, 0},
+    {"--orderform", &DoorOptions::orderform, 0},
+    {"--max-sessions", &DoorOptions::maxSessions, 1},
+    {"--per-address", &DoorOptions::perAddress, 1},
+    {"--auth-time", &DoorOptions::authSeconds, 1},
+    {"--idle-time", &DoorOptions::idleSeconds, 1},
+    {"--session-time", &DoorOptions::sessionSeconds, 1},
+    {"--input-rate", &DoorOptions::inputBytesPerSecond, 16},
+    {"--backlog", &DoorOptions::backlog, 1},
+    {"--listen", TextField{}, 0},
+}};
+
+std::optional<int> Number(const std::string& text, int least) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < least) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+OptionsMessage Mistake(const std::string& what) {
+  return {"velmora-door: " + what + "\n" + std::string(kUsage), 2};
+}
+
+}  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    return std::nullopt;
+  }
+  std::string host = text.substr(0, colon);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') {
+      return std::nullopt;
+    }
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return std::nullopt;  // an IPv6 address needs its brackets
+  }
+  const std::string port = text.substr(colon + 1);
+  if (!Number(port, 0) || *Number(port, 0) > 65535) {
+    return std::nullopt;
+  }
+  return ListenAddress{host, port};
+}
+
+std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std::string>& args) {
+  DoorOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      return OptionsMessage{std::string(kUsage), 0};
+    }
+    if (arg == "--version") {
+      return OptionsMessage{"velmora-door (velmora forms) 1.0.0\n", 0};
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& candidate : kOptions) {
+      if (candidate.name == arg) {
+        row = &candidate;
+      }
+    }
+    if (row == nullptr) {
+      return Mistake("unknown option " + arg);
+    }
+    if (i + 1 == args.size()) {
+      return Mistake(arg + " needs a value");
+    }
+    const std::string& value = args[++i];
+    if (row->name == "--listen") {
+      const auto address = ParseListenAddress(value);
+      if (!address) {
+        return Mistake("--listen wants ADDRESS:PORT, not " + value);
+      }
+      options.listenHost = address->host;
+      options.listenPort = address->port;
+    } else if (const auto* text = std::get_if<TextField>(&row->field)) {
+      if (value.empty()) {
+        return Mistake(arg + " needs a value");
+      }
+      options.*(*text) = value;
+    } else {
+      const auto number = Number(value, row->least);
+      if (!number) {
+        return Mistake(arg + " wants a whole number of at least " + std::to_string(row->least) +
+                       ", not " + value);
+      }
+      options.*std::get<NumberField>(row->field) = *number;
+    }
+  }
+  return options;
+}
+
+}  // namespace velmora::door

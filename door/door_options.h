@@ -1,0 +1,42 @@
+// velmora-door's command line. Every limit is an option; the defaults suit a small group's
+// server. Parsing returns either the options or a message for the user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmora::door {
+
+struct DoorOptions {
+  std::string listenHost = "127.0.0.1";
+  std::string listenPort = "2222";
+  std::string root = ".";
+  std::string user = "nobody";  // whom the forms run as when the server is root
+  std::string joinform;         // empty: beside the velmora-door binary
+  std::string orderform;
+  int maxSessions = 64;
+  int perAddress = 4;
+  int authSeconds = 30;
+  int idleSeconds = 10 * 60;
+  int sessionSeconds = 60 * 60;
+  int inputBytesPerSecond = 4096;
+  int backlog = 1024;
+};
+
+struct OptionsMessage {
+  std::string text;
+  int exitCode;  // 0 for --help and --version, 2 for a mistake
+};
+
+std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std::string>& args);
+
+// "HOST:PORT" or "[IPV6]:PORT"; nullopt when malformed.
+struct ListenAddress {
+  std::string host;
+  std::string port;
+};
+std::optional<ListenAddress> ParseListenAddress(const std::string& text);
+
+}  // namespace velmora::door

@@ -1,0 +1,663 @@
+// One connection from handshake to log line. The process is single-threaded: libssh's event
+// loop watches the client's socket, the form's terminal and the pipe that reports the form's
+// end, and wakes at least twice a second for the time limits.
+#include "door/door_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libssh/callbacks.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "door/client_input.h"
+#include "door/connection_limits.h"
+#include "door/form_process.h"
+#include "door/input_budget.h"
+#include "door/session_log.h"
+
+namespace velmora::door {
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+void OnStop(int) { stopRequested = 1; }
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr std::string_view kWrongLogin =
+    "velmora-door: log in as join (membership application) or order (request form)";
+constexpr std::string_view kLoginTooSlow = "velmora-door: the login took too long";
+constexpr std::string_view kNeedTerminal =
+    "velmora-door: the forms need a terminal; connect with ssh -t";
+constexpr std::string_view kFormsOnly =
+    "velmora-door: only the forms are served here: no commands, no file transfer";
+constexpr std::string_view kCannotStart = "velmora-door: the form cannot start; sorry";
+
+// Why a running form was brought to an end, the log's word for it and what the client is told
+// (after the program has put the terminal back, so the line stands below the last screen).
+enum class Cut { None, ClientLeft, Idle, SessionTime, InputRate, ServerStop };
+struct CutRow {
+  Cut cut;
+  std::string_view log;
+  std::string_view line;
+};
+constexpr std::array kCuts = {
+    CutRow{Cut::ClientLeft, "client left", ""},
+    CutRow{Cut::Idle, "idle", "velmora-door: no key for too long; the session has ended"},
+    CutRow{Cut::SessionTime, "session time", "velmora-door: the session's time is up"},
+    CutRow{Cut::InputRate, "input rate",
+           "velmora-door: input came faster than a person types; the session has ended"},
+    CutRow{Cut::ServerStop, "server stopped",
+           "velmora-door: the server is shutting down; the session has ended"},
+};
+const CutRow& RowFor(Cut cut) {
+  return *std::find_if(kCuts.begin(), kCuts.end(),
+                       [cut](const CutRow& row) { return row.cut == cut; });
+}
+
+// A program that does not end within this long after its hangup is killed.
+constexpr std::int64_t kHangupGraceMs = 5000;
+constexpr std::size_t kMaxPendingInput = 64 * 1024;
+constexpr std::int64_t kLingerMs = 2000;
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? name : "KILL";
+}
+
+class DoorSession {
+ public:
+  DoorSession(ssh_session session, const DoorSettings& settings, const Connection& connection)
+      : session_(session), settings_(settings), connection_(connection), startMs_(NowMs()) {
+    record_.client = connection.client;
+    record_.program = "-";
+  }
+  ~DoorSession() {
+    if (event_ != nullptr) {
+      ssh_event_free(event_);
+    }
+  }
+
+  int Run() {
+    serverCallbacks_.userdata = this;
+    serverCallbacks_.service_request_function = &DoorSession::OnService;
+    serverCallbacks_.auth_none_function = &DoorSession::AuthNone;
+    serverCallbacks_.channel_open_request_session_function = &DoorSession::OpenChannel;
+    ssh_callbacks_init(&serverCallbacks_);
+    ssh_set_server_callbacks(session_, &serverCallbacks_);
+    ssh_set_auth_methods(session_, SSH_AUTH_METHOD_NONE);
+    if (Handshake() && AwaitShell()) {
+      RunForm();
+    }
+    record_.endedAt = std::time(nullptr);
+    record_.durationMs = NowMs() - startMs_;
+    const std::string line = SessionLogLine(record_) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    return 0;
+  }
+
+ private:
+  bool Handshake() {
+    ssh_set_blocking(session_, 0);
+    const std::int64_t deadline = startMs_ + settings_.authSeconds * 1000LL;
+    for (;;) {
+      const int rc = ssh_handle_key_exchange(session_);
+      if (rc == SSH_OK) {
+        break;
+      }
+      if (rc != SSH_AGAIN) {
+        record_.ending = "bad handshake";
+        return false;
+      }
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0 || stopRequested) {
+        record_.ending = stopRequested ? "server stopped" : "handshake timed out";
+        return false;
+      }
+      pollfd socket{ssh_get_fd(session_), POLLIN, 0};
+      ::poll(&socket, 1, static_cast<int>(std::min<std::int64_t>(left, 500)));
+    }
+    return true;
+  }
+
+  bool AwaitShell() {
+    event_ = ssh_event_new();
+    ssh_event_add_session(event_, session_);
+    const std::int64_t deadline = startMs_ + settings_.authSeconds * 1000LL;
+    while (!shellRequested_) {
+      // A refused connection hears why as soon as its client asks for the login service:
+      // libssh's loop then knows the socket writable, so the message really goes out.
+      if (connection_.refusal && serviceRequested_) {
+        record_.ending = "refused: " + std::string(connection_.refusal->log);
+        Disconnect(connection_.refusal->line);
+        return false;
+      }
+      if (wrongLogin_) {
+        record_.ending = "refused: login name";
+        Disconnect(kWrongLogin);
+        return false;
+      }
+      if (refusedRequest_ && channel_ != nullptr) {
+        record_.ending = "refused: " + refusedRequest_.value();
+        EndWith(kFormsOnly);
+        return false;
+      }
+      if (Gone()) {
+        record_.ending = "client left";
+        return false;
+      }
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0 || stopRequested) {
+        record_.ending = stopRequested ? "server stopped" : "login timed out";
+        Disconnect(stopRequested ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
+        return false;
+      }
+      ssh_event_dopoll(event_, static_cast<int>(std::min<std::int64_t>(left, 500)));
+    }
+    if (!havePty_) {
+      record_.ending = "refused: no terminal";
+      EndWith(kNeedTerminal);
+      return false;
+    }
+    return true;
+  }
+
+  void RunForm() {
+    const Form form = *form_;
+    record_.program = std::string(ProgramName(form));
+    const std::string folderPath = settings_.root + "/sessions/" + connection_.sessionName;
+    folderFd_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto terminal = OpenTerminal(size_);
+    std::string error;
+    std::optional<FormProcess> process;
+    if (folderFd_ >= 0 && terminal) {
+      FormLaunch launch;
+      launch.programFd = settings_.programFds[form == Form::Join ? 0 : 1];
+      launch.programName = record_.program;
+      launch.environment = Environment(folderPath, terminal->name);
+      launch.size = size_;
+      launch.isolation = settings_.isolation;
+      launch.runAs = settings_.runAs;
+      launch.root = settings_.root;
+      launch.sessionName = connection_.sessionName;
+      launch.maxSessions = settings_.maxSessions;
+      process = StartForm(launch, *terminal, &error);
+    }
+    // Nothing from here needs root; the client's bytes are handled as the form's user.
+    if (process && settings_.runAs && !BecomeUser(*settings_.runAs)) {
+      ::kill(process->first, SIGKILL);
+      process.reset();
+      error = "user";
+    }
+    if (!process) {
+      record_.ending = "could not start" + (error.empty() ? "" : " (" + error + ")");
+      EndWith(kCannotStart);
+      return;
+    }
+    process_ = *process;
+    ::prctl(PR_SET_DUMPABLE, 0);  // the host key stays in memory; no one may read it there
+    lastKeyMs_ = formStartMs_ = NowMs();
+    budget_.emplace(settings_.inputBytesPerSecond, formStartMs_);
+    ssh_event_add_fd(event_, process_.ending, POLLIN, &DoorSession::OnEnding, this);
+    WatchTerminal(true);
+    Relay();
+    record_.files = SavedFiles();
+    ::waitpid(process_.first, nullptr, 0);  // so its time is counted in ours
+  }
+
+  std::vector<std::string> Environment(const std::string& folder, const std::string& tty) const {
+    std::vector<std::string> environment = {
+        "TERM=" + term_,
+        "HOME=" + folder,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "SSH_CONNECTION=" + connection_.environment,
+        "SSH_CLIENT=" + SshClientValue(),
+        "SSH_TTY=" + tty,
+        // No such audio driver: SDL's audio fails to start at once and the music kit plays on
+        // its silent timer, with no emulator running for a listener who is not there.
+        "SDL_AUDIODRIVER=none",
+    };
+    bool haveLocale = false;
+    for (const std::string& variable : locale_) {
+      environment.push_back(variable);
+      haveLocale = true;
+    }
+    if (!haveLocale) {
+      environment.push_back("LANG=C.UTF-8");
+    }
+    return environment;
+  }
+
+  std::string SshClientValue() const {
+    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT".
+    const std::string& full = connection_.environment;
+    const std::size_t second = full.find(' ', full.find(' ') + 1);
+    const std::size_t third = full.rfind(' ');
+    return full.substr(0, second) + full.substr(third);
+  }
+
+  void Relay() {
+    std::int64_t hangupAt = 0;
+    while (!programEnded_) {
+      const std::int64_t now = NowMs();
+      if (cut_ == Cut::None) {
+        cut_ = Gone()                                                    ? Cut::ClientLeft
+               : stopRequested                                           ? Cut::ServerStop
+               : inputFlood_                                             ? Cut::InputRate
+               : now - formStartMs_ >= settings_.sessionSeconds * 1000LL ? Cut::SessionTime
+               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL      ? Cut::Idle
+                                                                         : Cut::None;
+      }
+      if (cut_ != Cut::None && hangupAt == 0) {
+        hangupAt = now;
+        // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
+        // When no one is left to read what it writes, its terminal is hung up as well.
+        if (::kill(process_.first, SIGHUP) != 0 || cut_ == Cut::ClientLeft) {
+          CloseTerminal();
+        }
+      }
+      if (hangupAt != 0 && now - hangupAt > kHangupGraceMs) {
+        ::kill(process_.first, SIGKILL);
+        CloseTerminal();
+      }
+      FlushInput();
+      WatchTerminal(ssh_channel_window_size(channel_) > 0 && cut_ != Cut::ClientLeft);
+      ssh_event_dopoll(event_, 250);
+    }
+    // What the program wrote last (its terminal restored) goes out before our line.
+    while (process_.terminal >= 0 && ReadTerminal()) {
+    }
+    CloseTerminal();
+    if (cut_ == Cut::ClientLeft) {
+      record_.ending = std::string(RowFor(cut_).log);
+      return;
+    }
+    if (cut_ != Cut::None) {
+      WriteLine(RowFor(cut_).line);
+      record_.ending = std::string(RowFor(cut_).log) + ", " + Ending();
+    } else {
+      record_.ending = Ending();
+    }
+    CloseChannel();
+  }
+
+  // The program's wait status as the log says it, sent to the client as exit-status or
+  // exit-signal.
+  std::string Ending() {
+    if (status_ && WIFEXITED(*status_)) {
+      ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
+      return "exit " + std::to_string(WEXITSTATUS(*status_));
+    }
+    const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
+    ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
+    return "signal " + name;
+  }
+
+  bool ReadTerminal() {
+    const std::uint32_t window = ssh_channel_window_size(channel_);
+    if (window == 0) {
+      return false;
+    }
+    char buffer[16384];
+    const ssize_t got =
+        ::read(process_.terminal, buffer, std::min<std::size_t>(window, sizeof buffer));
+    if (got > 0) {
+      ssh_channel_write(channel_, buffer, static_cast<std::uint32_t>(got));
+      return true;
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+      WatchTerminal(false);  // EIO: the program's side is closed
+      terminalDone_ = true;
+    }
+    return false;
+  }
+
+  // Keys typed before the program has taken its terminal over would meet the terminal's line
+  // editing (echoed, CR made LF, thrown away when the program switches modes), so they wait
+  // until the terminal is in raw mode.
+  bool TerminalTaken() {
+    if (!terminalTaken_) {
+      termios modes{};
+      terminalTaken_ = ::tcgetattr(process_.terminal, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+    }
+    return terminalTaken_;
+  }
+
+  void FlushInput() {
+    while (!pendingInput_.empty() && process_.terminal >= 0 && TerminalTaken()) {
+      const ssize_t put = ::write(process_.terminal, pendingInput_.data(), pendingInput_.size());
+      if (put <= 0) {
+        return;
+      }
+      pendingInput_.erase(0, static_cast<std::size_t>(put));
+    }
+  }
+
+  void WatchTerminal(bool watch) {
+    watch = watch && process_.terminal >= 0 && !terminalDone_;
+    if (watch == terminalWatched_) {
+      return;
+    }
+    if (watch) {
+      ssh_event_add_fd(event_, process_.terminal, POLLIN, &DoorSession::OnTerminal, this);
+    } else {
+      ssh_event_remove_fd(event_, process_.terminal);
+    }
+    terminalWatched_ = watch;
+  }
+
+  void CloseTerminal() {
+    if (process_.terminal >= 0) {
+      WatchTerminal(false);
+      ::close(process_.terminal);
+      process_.terminal = -1;
+    }
+  }
+
+  std::vector<std::string> SavedFiles() const {
+    std::vector<std::string> files;
+    const int fd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (folder == nullptr) {
+      return files;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+      std::string name = entry->d_name;
+      struct stat info {};
+      if (::fstatat(folderFd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(info.st_mode)) {
+        continue;
+      }
+      for (char& c : name) {
+        if (c <= ' ' || c > '~') {
+          c = '?';
+        }
+      }
+      files.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  bool SessionClosed() const {
+    return (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+  }
+
+  bool Gone() const {
+    return SessionClosed() || (channel_ != nullptr && ssh_channel_is_closed(channel_));
+  }
+
+  // Before a form has run: our line, exit status 1, the end.
+  void EndWith(std::string_view line) {
+    WriteLine(line);
+    ssh_channel_request_send_exit_status(channel_, 1);
+    CloseChannel();
+  }
+
+  // Our lines go to the client's standard error, on a line of their own.
+  void WriteLine(std::string_view line) {
+    const std::string text = "\r\n" + std::string(line) + "\r\n";
+    ssh_channel_write_stderr(channel_, text.data(), static_cast<std::uint32_t>(text.size()));
+  }
+
+  // The client leaves by itself once its channel is closed, as it does with any server; only
+  // one that stays is disconnected.
+  void CloseChannel() {
+    if (!ssh_channel_is_closed(channel_)) {
+      ssh_channel_send_eof(channel_);
+      ssh_channel_close(channel_);
+    }
+    for (const std::int64_t until = NowMs() + kLingerMs; NowMs() < until && !SessionClosed();) {
+      ssh_event_dopoll(event_, 100);
+    }
+    Disconnect("");
+  }
+
+  // Closing a socket with the client's unread bytes in it resets the connection, and a reset
+  // can throw away our last packets (the very line saying why) before the client reads them.
+  // So our side is shut first and the client's last words are read until it closes too.
+  void Disconnect(std::string_view line) {
+    if (!line.empty()) {
+      // As a login banner, which clients show, and as the reason in the disconnect message.
+      // libssh writes its disconnect without waiting for the socket, so the banner is the
+      // one that is flushed for sure.
+      const std::string text = std::string(line) + "\n";
+      ssh_string banner = ssh_string_from_char(text.c_str());
+      ssh_send_issue_banner(session_, banner);
+      ssh_string_free(banner);
+      ssh_session_set_disconnect_message(session_, std::string(line).c_str());
+    }
+    ssh_blocking_flush(session_, kLingerMs);
+    const int socket = ::dup(ssh_get_fd(session_));
+    ssh_disconnect(session_);
+    if (socket < 0) {
+      return;
+    }
+    ::shutdown(socket, SHUT_WR);
+    const std::int64_t until = NowMs() + kLingerMs;
+    for (std::int64_t left = kLingerMs; left > 0; left = until - NowMs()) {
+      pollfd readable{socket, POLLIN, 0};
+      char ignored[4096];
+      if (::poll(&readable, 1, static_cast<int>(left)) <= 0 ||
+          ::read(socket, ignored, sizeof ignored) <= 0) {
+        break;
+      }
+    }
+    ::close(socket);
+  }
+
+  // --- libssh callbacks ---
+
+  static DoorSession& From(void* userdata) { return *static_cast<DoorSession*>(userdata); }
+
+  static int OnService(ssh_session, const char*, void* userdata) {
+    From(userdata).serviceRequested_ = true;
+    return 0;
+  }
+
+  static int AuthNone(ssh_session, const char* user, void* userdata) {
+    DoorSession& self = From(userdata);
+    if (self.connection_.refusal) {
+      return SSH_AUTH_DENIED;
+    }
+    self.form_ = FormForLogin(user != nullptr ? user : "");
+    if (!self.form_) {
+      self.wrongLogin_ = true;
+      return SSH_AUTH_DENIED;
+    }
+    return SSH_AUTH_SUCCESS;
+  }
+
+  static ssh_channel OpenChannel(ssh_session session, void* userdata) {
+    DoorSession& self = From(userdata);
+    if (self.channel_ != nullptr || !self.form_) {
+      return nullptr;  // one session channel, after the login
+    }
+    self.channel_ = ssh_channel_new(session);
+    self.channelCallbacks_.userdata = &self;
+    self.channelCallbacks_.channel_data_function = &DoorSession::OnData;
+    self.channelCallbacks_.channel_pty_request_function = &DoorSession::OnPty;
+    self.channelCallbacks_.channel_pty_window_change_function = &DoorSession::OnWindow;
+    self.channelCallbacks_.channel_shell_request_function = &DoorSession::OnShell;
+    self.channelCallbacks_.channel_exec_request_function = &DoorSession::OnExec;
+    self.channelCallbacks_.channel_subsystem_request_function = &DoorSession::OnSubsystem;
+    self.channelCallbacks_.channel_env_request_function = &DoorSession::OnEnv;
+    ssh_callbacks_init(&self.channelCallbacks_);
+    ssh_set_channel_callbacks(self.channel_, &self.channelCallbacks_);
+    return self.channel_;
+  }
+
+  static int OnPty(ssh_session, ssh_channel, const char* term, int width, int height, int, int,
+                   void* userdata) {
+    DoorSession& self = From(userdata);
+    if (self.shellRequested_) {
+      return -1;
+    }
+    self.havePty_ = true;
+    self.term_ = TerminalTypeOrFallback(term != nullptr ? term : "");
+    self.size_ = ClampTerminalSize(width, height);
+    return 0;
+  }
+
+  static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int, void* userdata) {
+    DoorSession& self = From(userdata);
+    self.size_ = ClampTerminalSize(width, height);
+    if (self.process_.terminal >= 0) {
+      ResizeTerminal(self.process_.terminal, self.size_);
+    }
+    return 0;
+  }
+
+  static int OnShell(ssh_session, ssh_channel, void* userdata) {
+    DoorSession& self = From(userdata);
+    if (self.shellRequested_ || self.refusedRequest_) {
+      return -1;
+    }
+    self.shellRequested_ = true;
+    return 0;
+  }
+
+  // A command or a subsystem is taken on only to be ended at once with our line and status
+  // 1: a client that is refused the request outright ends before it shows any line of ours.
+  // Nothing is ever run.
+  static int OnExec(ssh_session, ssh_channel, const char*, void* userdata) {
+    return From(userdata).Refuse("command");
+  }
+
+  static int OnSubsystem(ssh_session, ssh_channel, const char*, void* userdata) {
+    return From(userdata).Refuse("subsystem");
+  }
+
+  int Refuse(const char* what) {
+    if (refusedRequest_ || shellRequested_) {
+      return -1;
+    }
+    refusedRequest_ = what;
+    return 0;
+  }
+
+  static int OnEnv(ssh_session, ssh_channel, const char* name, const char* value, void* userdata) {
+    DoorSession& self = From(userdata);
+    auto variable = LocaleVariable(name != nullptr ? name : "", value != nullptr ? value : "");
+    if (!variable || self.locale_.size() >= 4) {
+      return -1;
+    }
+    self.locale_.push_back(*variable);
+    return 0;
+  }
+
+  static int OnData(ssh_session, ssh_channel, void* data, std::uint32_t length, int isStderr,
+                    void* userdata) {
+    DoorSession& self = From(userdata);
+    if (isStderr || !self.budget_ || self.cut_ != Cut::None) {
+      return static_cast<int>(length);  // before the form starts, or while it ends: dropped
+    }
+    const std::int64_t now = NowMs();
+    if (!self.budget_->Take(length, now)) {
+      self.inputFlood_ = true;
+      return static_cast<int>(length);
+    }
+    self.lastKeyMs_ = now;
+    if (self.pendingInput_.size() + length <= kMaxPendingInput) {
+      self.pendingInput_.append(static_cast<const char*>(data), length);
+    }
+    self.FlushInput();
+    return static_cast<int>(length);
+  }
+
+  static int OnTerminal(socket_t, int, void* userdata) {
+    From(userdata).ReadTerminal();
+    return 0;
+  }
+
+  static int OnEnding(socket_t fd, int, void* userdata) {
+    DoorSession& self = From(userdata);
+    int status = 0;
+    const ssize_t got = ::read(fd, &status, sizeof status);
+    if (got < 0 && errno == EAGAIN) {
+      return 0;
+    }
+    if (got == sizeof status) {
+      self.status_ = status;
+    }
+    ssh_event_remove_fd(self.event_, fd);
+    ::close(fd);
+    self.programEnded_ = true;
+    return 0;
+  }
+
+  ssh_session session_;
+  const DoorSettings& settings_;
+  const Connection& connection_;
+  std::int64_t startMs_;
+  SessionRecord record_;
+  ssh_event event_ = nullptr;
+  ssh_server_callbacks_struct serverCallbacks_{};
+  ssh_channel_callbacks_struct channelCallbacks_{};
+  ssh_channel channel_ = nullptr;
+
+  std::optional<Form> form_;
+  bool serviceRequested_ = false;
+  bool wrongLogin_ = false;
+  std::optional<std::string> refusedRequest_;
+  bool havePty_ = false;
+  bool shellRequested_ = false;
+  std::string term_ = std::string(kFallbackTerminal);
+  TerminalSize size_;
+  std::vector<std::string> locale_;
+
+  int folderFd_ = -1;
+  FormProcess process_;
+  bool terminalWatched_ = false;
+  bool terminalDone_ = false;
+  bool terminalTaken_ = false;
+  std::string pendingInput_;
+  std::optional<InputBudget> budget_;
+  bool inputFlood_ = false;
+  std::int64_t formStartMs_ = 0;
+  std::int64_t lastKeyMs_ = 0;
+  Cut cut_ = Cut::None;
+  bool programEnded_ = false;
+  std::optional<int> status_;
+};
+
+}  // namespace
+
+int ServeConnection(ssh_bind bind, const DoorSettings& settings, const Connection& connection) {
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigaction(SIGTERM, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  ssh_session session = ssh_new();
+  if (session == nullptr || ssh_bind_accept_fd(bind, session, connection.socket) != SSH_OK) {
+    ::close(connection.socket);
+    return 1;
+  }
+  int result = 0;
+  {
+    DoorSession door(session, settings, connection);
+    result = door.Run();
+  }
+  ssh_free(session);
+  return result;
+}
+
+}  // namespace velmora::door
