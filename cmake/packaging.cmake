@@ -30,7 +30,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "membership application and request form o
 set(CPACK_PACKAGE_DESCRIPTION
     "joinform and orderform are DOS-style 80x25 text-mode forms for the Linux
 terminal or a VGA window of their own: a membership application and a request
-form, with palette fades, typed-out closing screens and AdLib FM music.")
+form, with palette fades, typed-out closing screens and AdLib FM music.
+velmora-door serves both to many people at once over SSH.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps works out the runtime libraries (SDL2, libadplug, the C++ runtime).
