@@ -6,9 +6,13 @@
 
 namespace velmora {
 
-void KeyQueue::Push(KeyStroke key) {
+void KeyQueue::Push(KeyStroke key) { Append(key, kMaxRepeats); }
+
+void KeyQueue::PushPasted(KeyStroke key) { Append(key, kCapacity); }
+
+void KeyQueue::Append(KeyStroke key, std::size_t maxRun) {
   const bool repeat = !keys_.empty() && keys_.back() == key;
-  if (keys_.size() >= kCapacity || (repeat && tailRun_ >= kMaxRepeats)) {
+  if (keys_.size() >= kCapacity || (repeat && tailRun_ >= maxRun)) {
     return;
   }
   tailRun_ = repeat ? tailRun_ + 1 : 1;

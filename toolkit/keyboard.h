@@ -1,6 +1,7 @@
 // The keyboard buffer: keystrokes as (character, scan code) pairs, first in first out, filled
 // by the display backend as keys arrive, also while the program waits or fades. A held key
-// queues no more repeats than the PC's 15-key buffer could hold; other typing is kept whole.
+// queues no more repeats than the PC's 15-key buffer could hold; other typing, and a paste the
+// terminal marks as one, is kept whole.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,9 @@ class KeyQueue {
   // Appends a keystroke. It is dropped when the buffer is full, as the PC's was (with far more
   // room here), and when the last kMaxRepeats queued keystrokes are already this one.
   void Push(KeyStroke key);
+  // Appends a keystroke of a paste: a line of "=====" is text, not a held key, so no run is cut
+  // short; only a full buffer drops it. It counts towards the run that typing may continue.
+  void PushPasted(KeyStroke key);
   // Ctrl-Break: queues the (0, 0) keystroke and raises the break flag that the console checks.
   void PushBreak();
 
@@ -60,6 +64,8 @@ class KeyQueue {
   bool breakRaised = false;
 
  private:
+  void Append(KeyStroke key, std::size_t maxRun);
+
   std::deque<KeyStroke> keys_;
   std::size_t tailRun_ = 0;  // how many keystrokes at the back are the same as the last one
 };

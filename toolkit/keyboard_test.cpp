@@ -1,6 +1,6 @@
 // The keyboard buffer's bound on held keys: a run of one keystroke stops at 15 waiting copies,
-// everything else is kept, and a held Alt-S while saves take three seconds each cannot keep
-// the program busy for long.
+// everything else (a paste too) is kept, and a held Alt-S while saves take three seconds each
+// cannot keep the program busy for long.
 #include "toolkit/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +57,27 @@ TEST(KeyQueue, KeepsAtMostFifteenOfOneKeystrokeInARow) {
     queue.Push(key);
   }
   EXPECT_EQ(Drain(queue), varied);
+}
+
+TEST(KeyQueue, KeepsAPasteWholeButNotAHeldKeyAfterIt) {
+  KeyQueue queue;
+  queue.Push(Typed('='));
+  for (int i = 0; i < 40; ++i) {
+    queue.PushPasted(Typed('='));
+  }
+  EXPECT_EQ(queue.Size(), 41u);
+  // The same key held right after the paste continues its run: nothing more is queued.
+  queue.Push(Typed('='));
+  EXPECT_EQ(queue.Size(), 41u);
+  queue.Push(Typed('a'));
+  EXPECT_EQ(queue.Size(), 42u);
+
+  // A paste still stops at the buffer's capacity.
+  queue.Clear();
+  for (std::size_t i = 0; i < KeyQueue::kCapacity + 100; ++i) {
+    queue.PushPasted(Typed('-'));
+  }
+  EXPECT_EQ(queue.Size(), KeyQueue::kCapacity);
 }
 
 // A field being edited with a save that waits three seconds, as both programs' saves do.

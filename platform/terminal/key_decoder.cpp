@@ -10,10 +10,12 @@
 //                                 reports), of any length, up to ST (ESC \) or BEL; CAN or
 //                                 SUB break it off, and so does ESC with another sequence
 //   ESC printable, ESC 7F / 08    Alt and a key
+//   ESC [ 200 ~ ... ESC [ 201 ~   a paste (bracketed paste mode): the markers are no keys, the
+//                                 bytes between are decoded as typed
 // Each parse ends complete (bytes used, keys out), or needs more bytes. Unknown complete
 // sequences are swallowed; a lone ESC waits for the escape time and is then the Esc key.
 // Control strings never become keys; one left open for the escape time is over (when nothing
-// came after its introducer, it was Alt and that key).
+// came after its introducer, it was Alt and that key). So is a paste left open.
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
@@ -109,6 +111,9 @@ constexpr FunctionalRow kFunctionalRows[] = {
 };
 constexpr std::string_view kKeypadText = "0123456789./*-+\r=";  // 57399..57415
 constexpr int kKeypadFirst = 57399;
+// The numbers of CSI n ~ that open and close a paste.
+constexpr int kPasteStart = 200;
+constexpr int kPasteEnd = 201;
 constexpr int kPrintScreen = 57361;
 constexpr int kPause = 57362;
 
@@ -255,6 +260,7 @@ struct Replies {
   bool& protocolOffered;
   bool& attributesAnswered;
   std::vector<ModeReport>& modeReports;
+  bool& pasting;
 };
 
 class Parser {
@@ -373,6 +379,9 @@ class Parser {
       } else if (b[2] == '?' && final == 'c') {
         replies_.attributesAnswered = true;
       }
+    } else if (final == '~' && params.size() == 1 &&
+               (params[0] == kPasteStart || params[0] == kPasteEnd)) {
+      replies_.pasting = params[0] == kPasteStart;
     } else {
       Emit(CsiKey(final, params, extraModifiers));
     }
@@ -551,7 +560,7 @@ int ChooseEscapeMs(const char* escDelay, bool remote) {
 }
 
 void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
-  Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports}, charset_);
+  Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports, pasting_}, charset_);
   std::size_t start = 0;
   while (start < held_.size()) {
     const Parsed parsed = parser.Parse(std::span(held_).subspan(start));
@@ -629,6 +638,10 @@ void KeyDecoder::Elapsed(int milliseconds, std::vector<KeyStroke>& out) {
     return;
   }
   idleMs_ = 0;
+  pasting_ = false;  // a terminal sends a paste in one stream: the end marker was lost
+  if (!inString_ && held_.empty()) {
+    return;
+  }
   if (inString_) {
     // Terminals send a string in one piece: one still open is not a string.
     if (stringEscape_) {

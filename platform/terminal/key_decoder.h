@@ -56,9 +56,13 @@ class KeyDecoder {
   // Time passed without a byte: held bytes become the Esc key (or are dropped) once it is up.
   void Elapsed(int milliseconds, std::vector<KeyStroke>& out);
 
-  // Bytes held back because they may begin a longer sequence, or a control string (a reply,
-  // OSC, DCS, APC, PM or SOS) still open.
-  bool Holding() const { return !held_.empty() || inString_; }
+  // Bytes held back because they may begin a longer sequence, a control string (a reply,
+  // OSC, DCS, APC, PM or SOS) still open, or a paste not yet ended.
+  bool Holding() const { return !held_.empty() || inString_ || pasting_; }
+  // Between the terminal's paste markers (ESC [ 200 ~ and ESC [ 201 ~, which are no keys):
+  // the keys a Feed gives out while this is true are pasted text. A paste whose end marker
+  // does not come within the escape time of its last byte is over.
+  bool Pasting() const { return pasting_; }
   int MillisecondsLeft() const { return escapeMs_ > idleMs_ ? escapeMs_ - idleMs_ : 0; }
 
   // Set once the terminal has answered the query for the progressive keyboard protocol, and
@@ -82,6 +86,7 @@ class KeyDecoder {
   bool stringEscape_ = false;  // the string's last byte was ESC: ST (ESC \) or a new sequence
   std::uint8_t stringIntroducer_ = 0;
   std::size_t stringLength_ = 0;
+  bool pasting_ = false;
 };
 
 }  // namespace velmora

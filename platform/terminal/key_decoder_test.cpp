@@ -358,6 +358,89 @@ TEST(KeyDecoder, SwallowsControlStringsWholeAmidTyping) {
   EXPECT_EQ(out, (Keys{K('a', 30)}));
 }
 
+// Each key and whether it came inside the paste markers; the bytes fed in chunks of the given
+// size (0: all at once), a few milliseconds apart, then the escape time let run out.
+struct Marked {
+  Keys keys;
+  std::vector<bool> pasted;
+};
+
+Marked DecodeMarked(std::string_view bytes, std::size_t chunk) {
+  KeyDecoder decoder;
+  Marked out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    decoder.Feed(static_cast<std::uint8_t>(bytes[i]), out.keys);
+    out.pasted.resize(out.keys.size(), decoder.Pasting());
+    if (chunk != 0 && (i + 1) % chunk == 0) {
+      decoder.Elapsed(5, out.keys);
+      out.pasted.resize(out.keys.size(), decoder.Pasting());
+    }
+  }
+  decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out.keys);
+  out.pasted.resize(out.keys.size(), decoder.Pasting());
+  EXPECT_FALSE(decoder.Holding());
+  return out;
+}
+
+TEST(KeyDecoder, MarksPastedKeysAndSwallowsTheMarkers) {
+  const std::string equals(40, '=');
+  const KeyStroke eq = K('=', 13);
+  struct PasteCase {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+    std::vector<bool> pasted;
+  };
+  const PasteCase cases[] = {
+      {"a line of forty", "\x1b[200~" + equals + "\x1b[201~", Keys(40, eq),
+       std::vector<bool>(40, true)},
+      {"typing around it",
+       "a\x1b[200~b\x1b[201~c",
+       {K('a', 30), K('b', 48), K('c', 46)},
+       {false, true, false}},
+      // Line ends are Enter as when typed; keys' sequences inside are keys.
+      {"lines and an arrow",
+       "\x1b[200~x\r\ny\x1b[B\x1b[201~",
+       {K('x', 45), K(13, 28), K(13, 28), K('y', 21), X(80)},
+       std::vector<bool>(5, true)},
+      {"an empty paste", "\x1b[200~\x1b[201~", {}, {}},
+      {"an end without a start", "\x1b[201~z", {K('z', 44)}, {false}},
+      // Alt with the markers (rxvt's ESC ESC [) is still a marker, never Alt and a key.
+      {"after an Esc", "\x1b\x1b[200~q\x1b[201~", {K('q', 16)}, {true}},
+  };
+  for (const PasteCase& c : cases) {
+    for (const std::size_t chunk : {0, 1, 3, 7}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", chunks of " << chunk);
+      const Marked got = DecodeMarked(c.bytes, chunk);
+      EXPECT_EQ(got.keys, c.keys);
+      EXPECT_EQ(got.pasted, c.pasted);
+    }
+  }
+}
+
+TEST(KeyDecoder, EndsAPasteWhoseEndMarkerNeverCame) {
+  KeyDecoder decoder;
+  Keys out;
+  FeedAll(decoder, "\x1b[200~ab", out);
+  EXPECT_TRUE(decoder.Pasting());
+  decoder.Elapsed(KeyDecoder::kDefaultEscapeMs - 1, out);
+  EXPECT_TRUE(decoder.Pasting());  // the rest of a paste may still be on its way
+  EXPECT_TRUE(decoder.Holding());  // so the machine wakes to end it
+  decoder.Elapsed(1, out);
+  EXPECT_FALSE(decoder.Pasting());
+  EXPECT_FALSE(decoder.Holding());
+  decoder.Feed('c', out);  // typed afterwards: not pasted
+  EXPECT_FALSE(decoder.Pasting());
+  EXPECT_EQ(out, (Keys{K('a', 30), K('b', 48), K('c', 46)}));
+
+  // A lone Esc held at the end of an open paste is still the Esc key.
+  out.clear();
+  FeedAll(decoder, "\x1b[200~\x1b", out);
+  decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out);
+  EXPECT_EQ(out, (Keys{K(27, 1)}));
+  EXPECT_FALSE(decoder.Holding());
+}
+
 TEST(KeyDecoder, ReadsEightBitTextInTheLocalesCharacterSet) {
   const KeyDecoderSettings latin1{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("ISO-8859-1")};
   const KeyDecoderSettings ascii{KeyDecoder::kDefaultEscapeMs, InputCharsetFor("ANSI_X3.4-1968")};

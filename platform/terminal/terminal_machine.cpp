@@ -201,13 +201,16 @@ void TerminalMachine::Repaint() {
   }
 }
 
-void TerminalMachine::Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys) {
-  for (const KeyStroke key : decoded) {
+void TerminalMachine::Deliver(KeyQueue& keys) {
+  for (std::size_t i = 0; i < decoded_.size(); ++i) {
+    const KeyStroke key = decoded_[i];
     if (tooSmall_ && key != kCtrlBreak) {
       continue;  // typed blind: the program goes on where it was once the screen fits
     }
     if (key == kCtrlBreak) {
       keys.PushBreak();
+    } else if (pasted_[i]) {
+      keys.PushPasted(key);
     } else {
       keys.Push(key);
     }
@@ -221,8 +224,9 @@ void TerminalMachine::SettleEscape(KeyQueue& keys) {
   const int idleMs = static_cast<int>((Now() - lastByteAt_) / 1000);
   decoded_.clear();
   decoder_.Elapsed(idleMs - reportedIdleMs_, decoded_);
+  pasted_.assign(decoded_.size(), decoder_.Pasting());
   reportedIdleMs_ = idleMs;
-  Deliver(decoded_, keys);
+  Deliver(keys);
 }
 
 void TerminalMachine::ReadInput(KeyQueue& keys) {
@@ -240,12 +244,14 @@ void TerminalMachine::ReadInput(KeyQueue& keys) {
     return;
   }
   decoded_.clear();
+  pasted_.clear();
   for (ssize_t i = 0; i < n; ++i) {
     decoder_.Feed(buffer[static_cast<std::size_t>(i)], decoded_);
+    pasted_.resize(decoded_.size(), decoder_.Pasting());  // the keys this byte gave
   }
   lastByteAt_ = Now();
   reportedIdleMs_ = 0;
-  Deliver(decoded_, keys);
+  Deliver(keys);
   for (const ModeReport report : decoder_.modeReports) {
     if (onModeReport) {
       onModeReport(report);

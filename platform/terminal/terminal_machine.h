@@ -58,7 +58,7 @@ class TerminalMachine : public Machine {
   std::function<void(ModeReport)> onModeReport;
 
  private:
-  void Deliver(const std::vector<KeyStroke>& decoded, KeyQueue& keys);
+  void Deliver(KeyQueue& keys);
   void Flush();
   void ReadInput(KeyQueue& keys);
   void ReadWakeups(KeyQueue& keys);
@@ -78,6 +78,7 @@ class TerminalMachine : public Machine {
   bool ending_ = false;  // a signal ends the program
   bool resizeAsked_ = false;
   std::vector<KeyStroke> decoded_;
+  std::vector<bool> pasted_;  // for each of decoded_: part of a paste, kept whole in the queue
   Screen lastScreen_;
   Dac lastDac_{};
   CursorShape lastCursor_;

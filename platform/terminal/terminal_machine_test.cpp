@@ -1,7 +1,8 @@
 // The terminal machine on a pseudo-terminal, driven step by step: a terminal that takes no
 // output gets no frames queued behind the one it owes, and the latest frame whole once it reads
 // again; keys typed while the screen does not fit are dropped; the request to enlarge fits any
-// width. Nothing here waits on the clock: every poll is for what is already there.
+// width; a paste comes through whole, a held key bounded. Nothing here waits on the clock:
+// every poll is for what is already there.
 #include "platform/terminal/terminal_machine.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,38 @@ TEST(TerminalMachine, DropsKeysWhileTheScreenDoesNotFit) {
   machine.Pump(keys, kForever);
   ASSERT_EQ(keys.Size(), 1u);
   EXPECT_EQ(keys.Pop().character, 'x');
+}
+
+TEST(TerminalMachine, KeepsAPasteWholeAndHeldAltSBounded) {
+  Pty pty(80, 25);
+  TerminalMachine machine(pty.slave, pty.slave, -1, {});
+  std::string typed = "\x1b[200~" + std::string(40, '=') + "\x1b[201~";
+  for (int i = 0; i < 40; ++i) {
+    typed += "\x1bs";  // Alt-S held down: one save per key that gets through
+  }
+  ASSERT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // In whatever pieces the pty makes; each Pump returns once keys came.
+  KeyQueue keys;
+  const std::size_t expected = 40 + KeyQueue::kMaxRepeats;
+  for (std::size_t before = 0; keys.Size() < expected; before = keys.Size()) {
+    machine.Pump(keys, machine.Now() + 2'000'000);
+    if (keys.Size() == before) {
+      break;
+    }
+  }
+  machine.Pump(keys, machine.Now());  // anything more already there
+  std::string pasted;
+  int saves = 0;
+  while (!keys.Empty()) {
+    const KeyStroke key = keys.Pop();
+    if (key == Extended(scan::kAltS)) {
+      ++saves;
+    } else {
+      pasted += static_cast<char>(key.character);
+    }
+  }
+  EXPECT_EQ(pasted, std::string(40, '='));
+  EXPECT_EQ(saves, static_cast<int>(KeyQueue::kMaxRepeats));
 }
 
 TEST(TerminalMachine, AsksToEnlargeInWhatFits) {

@@ -2,7 +2,8 @@
 // into its palette, given back on every way out), a terminal without UTF-8 (its own line
 // drawing), an 80x24 window (asked to grow, keys typed blind dropped), a slow link (a reader
 // that takes 100 KB/s: the fade keeps its length and ends whole) and a terminal that reads
-// nothing at all (SIGTERM still ends the program at once, the modes given back).
+// nothing at all (SIGTERM still ends the program at once, and so do a crash and an error line
+// after a short wait, the modes given back).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -157,6 +158,7 @@ class Demo {
     return -1;
   }
   termios Modes() const { return velmora::ModesOf(slave_); }
+  std::size_t FillOutput() { return velmora::FillOutput(master_); }
 
   termios before{};
   std::string output;
@@ -293,6 +295,40 @@ TEST(TerminalOutput, ATerminalThatReadsNothingStillEndsAtOnceOnSigterm) {
   EXPECT_LT(NowMs() - start, 1000);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+}
+
+TEST(TerminalOutput, ATerminalThatReadsNothingStillLetsACrashOrAnErrorLineEnd) {
+  // Nobody reads the terminal and its buffer is full: the crash restore and the error line
+  // get a short while each, then the demo ends anyway, by the way out it took.
+  struct Case {
+    const char* name;
+    std::string_view key;
+    int exitCode;  // -1 when a signal ends it
+    int signal;
+  };
+  const Case cases[] = {
+      {"crash", "x", -1, SIGABRT},
+      {"error line", "e", 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demo demo({{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}});
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    ASSERT_GT(demo.FillOutput(), 0u);
+    const long long start = NowMs();
+    demo.Type(c.key);
+    const int status = demo.Wait(10'000, false);
+    ASSERT_NE(status, -1) << "still running on a frozen terminal";
+    const long long took = NowMs() - start;
+    EXPECT_LT(took, 4000);
+    std::printf("frozen terminal, %s: ended after %lld ms\n", c.name, took);
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    }
+    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,15 @@
 // whose default action ends the process is one or the other; SIGPIPE is ignored (the terminal
 // is no pipe, and an audio back end's broken socket must not end a form being filled in).
 //
+// While the screen is up the terminal marks pastes (bracketed paste, mode 2004), so that a
+// pasted line of "=====" reaches the keyboard buffer whole instead of being cut like a held
+// key; the mode is reset on every way out, and set again after a stop (the shell resets it
+// before it runs a command, fg included).
+//
+// Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
+// SSH session): the crash restore and the console line get a short while to go out, then the
+// program ends anyway.
+//
 // xterm by default sends Alt and a key as the key's character with the eighth bit set (Alt-S
 // types "ó"); while the screen is up it is asked to send ESC and the key instead (mode 1036),
 // and the mode is put back on every way out unless the terminal said it was already on. Under
@@ -66,6 +75,8 @@ constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
 constexpr std::string_view kMetaOn = "\x1b[?1036h";
 constexpr std::string_view kMetaOff = "\x1b[?1036l";
 constexpr int kMetaMode = 1036;
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 // The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
 std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
@@ -99,6 +110,7 @@ struct HandlerState {
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
+  volatile sig_atomic_t pasteMarked = 0;
 };
 HandlerState handlerState;
 
@@ -109,21 +121,22 @@ void ForwardSignal(int signal) {
   errno = savedErrno;
 }
 
-void WriteRaw(int fd, std::string_view bytes) {
-  [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-}
-
 void RestoreOnCrash(int signal) {
+  const timespec deadline = MonotonicIn(kLastWriteWaitMs);  // for all of it
+  const int out = handlerState.ttyOut;
   if (handlerState.protocolPushed) {
-    WriteRaw(handlerState.ttyOut, kProtocolPop);
+    WriteBefore(out, kProtocolPop, deadline);
   }
-  WriteRaw(handlerState.ttyOut, handlerState.crashRestore);
-  WriteRaw(handlerState.ttyOut, handlerState.outputRestore);
+  if (handlerState.pasteMarked) {
+    WriteBefore(out, kPasteOff, deadline);
+  }
+  WriteBefore(out, handlerState.crashRestore, deadline);
+  WriteBefore(out, handlerState.outputRestore, deadline);
   if (handlerState.metaAsked) {
     if (!handlerState.metaWasOn) {
-      WriteRaw(handlerState.ttyOut, kMetaOff);
+      WriteBefore(out, kMetaOff, deadline);
     }
-    WriteRaw(handlerState.ttyOut, handlerState.metaOffOutside);
+    WriteBefore(out, handlerState.metaOffOutside, deadline);
   }
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
@@ -193,6 +206,7 @@ class Session {
     handlerState.protocolPushed = 0;
     handlerState.metaAsked = 0;
     handlerState.metaWasOn = 0;
+    handlerState.pasteMarked = 0;
     handlerState.metaOffOutside = PassedThrough(kMetaOff, multiplexer_);
 
     forwarded_.assign(kForwardedSignals.begin(), kForwardedSignals.end());
@@ -313,6 +327,9 @@ class Session {
     if (signal == SIGWINCH || signal == SIGCONT) {
       // After a stop from outside (SIGSTOP) the shell may have reset the modes.
       ::tcsetattr(kIn, TCSADRAIN, &raw_);
+      if (signal == SIGCONT && handlerState.pasteMarked) {
+        machine_->Write(kPasteOn);
+      }
       machine_->Repaint();
     } else if (signal == SIGTSTP) {
       Suspend();
@@ -330,7 +347,9 @@ class Session {
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
-    enter += "\x1b[H\x1b[?7l";    // autowrap off: the bottom-right cell must not scroll
+    enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    enter += kPasteOn;
+    handlerState.pasteMarked = 1;
     if (!traits_.linuxConsole) {  // which would print the report request's final byte
       if (first) {
         enter += kMetaQuery;
@@ -364,6 +383,10 @@ class Session {
     leave += "\x1b[?25h";
     if (handlerState.protocolPushed) {
       leave += kProtocolPop;
+    }
+    if (handlerState.pasteMarked) {
+      leave += kPasteOff;
+      handlerState.pasteMarked = 0;
     }
     if (handlerState.metaAsked) {
       if (!handlerState.metaWasOn) {

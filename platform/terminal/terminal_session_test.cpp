@@ -1,9 +1,9 @@
 // The demo program on a pseudo-terminal: after every way out (the end, an error line, every
 // signal whose default action ends a process, Ctrl-Break, a crash, a suspension) the
 // terminal's modes are exactly what they were before, the cursor is shown again, the keyboard
-// protocol and xterm's Alt mode are given back, and the exit status is the one the way out
-// implies. Also: what the input side reads (split keys on a remote terminal, 8-bit text in
-// the locale's character set) and the refusal of a terminal that cannot draw.
+// protocol, xterm's Alt mode and the paste markers are given back, and the exit status is the
+// one the way out implies. Also: what the input side reads (split keys on a remote terminal,
+// 8-bit text in the locale's character set) and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -155,6 +155,8 @@ std::string After(const std::string& output, std::string_view from) {
 constexpr std::string_view kProtocolReply = "\x1b[?0u\x1b[?62;c";
 constexpr std::string_view kProtocolPush = "\x1b[>1u";
 constexpr std::string_view kMetaOn = "\x1b[?1036h";
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
   struct Case {
@@ -232,6 +234,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       EXPECT_NE(demo.output.find(c.outputHas), std::string::npos);
     }
     EXPECT_NE(After(demo.output, kProtocolPush).find("\x1b[<u"), std::string::npos);
+    EXPECT_NE(After(demo.output, kPasteOn).find(kPasteOff), std::string::npos);
     if (console) {
       EXPECT_EQ(demo.output.find(kMetaOn), std::string::npos);  // the console knows no such mode
     } else {
@@ -336,10 +339,12 @@ TEST(TerminalSession, SuspendsAndResumesCleanly) {
   const int stopped = demo.Wait(true);
   EXPECT_TRUE(WIFSTOPPED(stopped)) << stopped;
   EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+  EXPECT_NE(After(demo.output, kPasteOn).find(kPasteOff), std::string::npos);
   demo.output.clear();
   demo.Signal(SIGCONT);
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));  // drawn again in full
   EXPECT_FALSE(SameModes(demo.Modes(), demo.before));
+  EXPECT_NE(demo.output.find(kPasteOn), std::string::npos);
   demo.Type("\x1b");
   const int status = demo.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
