@@ -29,8 +29,9 @@ set(CPACK_PACKAGE_CONTACT "velmora <${VELMORA_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "membership application and request form of the demo group velmora")
 set(CPACK_PACKAGE_DESCRIPTION
     "joinform and orderform are DOS-style 80x25 text-mode forms for the Linux
-terminal: a membership application and a request form, with palette fades,
-typed-out closing screens and AdLib FM music.")
+terminal or a VGA window of their own: a membership application and a request
+form, with palette fades, typed-out closing screens and AdLib FM music.
+velmora-door serves both to many people at once over SSH.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps works out the runtime libraries (SDL2, libadplug, the C++ runtime).

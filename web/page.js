@@ -298,6 +298,7 @@ function StartProgram(program) {
     canvas.focus();
   });
   if (program === "orderform") {
+    document.getElementById("f1-key").hidden = false;
     const button = document.getElementById("ctrl-break");
     button.hidden = false;
     button.addEventListener("click", () => {

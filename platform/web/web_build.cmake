@@ -112,6 +112,9 @@ target_link_options(hsc2wav_node PRIVATE -fno-exceptions -sNODERAWFS=1 -sENVIRON
 
 # The page: its static files and the built modules, side by side.
 file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+# The chooser shows each program's first screen, as the gallery drew it.
+list(APPEND page_files ${PROJECT_SOURCE_DIR}/docs/gallery/joinform-opening.png
+  ${PROJECT_SOURCE_DIR}/docs/gallery/orderform-menu.png)
 set(site_files)
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)

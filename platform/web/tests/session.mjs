@@ -4,10 +4,10 @@
 // renderer's frame of the same screen in the same blink phase (EXPECTED, from web_frames).
 // Also checks that the music plays and is not silent, that the information screen's live view
 // moves, that each saved file downloads byte for byte as the native program wrote it and is
-// still listed after a reload, and that the end is reported with exit status 0. Then, for
-// joinform, that the page without a program offers both and that a save the page's storage
-// refuses ends the program with runtime error 101; for orderform, that the Ctrl-Break button
-// ends it with 255.
+// still listed after a reload, that the keys note names F1 only for orderform, and that the end
+// is reported with exit status 0. Then, for joinform, that the page without a program offers
+// both, each with its first screen, and that a save the page's storage refuses ends the
+// program with runtime error 101; for orderform, that the Ctrl-Break button ends it with 255.
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -96,6 +96,11 @@ async function Session(browser, base) {
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await page.goto(`${base}/?program=${program}`);
+  // The keys note names F1 only where the program has a use for it.
+  const namesF1 = await page.$eval("#f1-key", (span) => !span.hidden);
+  if (namesF1 !== (program === "orderform")) {
+    Fail(`the keys note ${namesF1 ? "names" : "leaves out"} F1`);
+  }
 
   const lines = (await readFile(scriptFile, "utf8")).split("\n").filter((line) => line !== "");
   let rests = 0;
@@ -167,6 +172,14 @@ async function Chooser(browser, base) {
     all.map((link) => link.getAttribute("href")));
   if (links.join() !== "?program=joinform,?program=orderform") {
     Fail(`the page offers ${JSON.stringify(links)}`);
+  }
+  // Each choice shows its program's first screen, whole.
+  await Until(page, "the chooser's screens", `[...document.querySelectorAll("a.program img")]
+    .every((image) => image.complete)`, 10);
+  const screens = await page.$$eval("a.program img", (all) =>
+    all.map((image) => `${image.naturalWidth}x${image.naturalHeight}`));
+  if (screens.join() !== "720x400,720x400") {
+    Fail(`the chooser's screens are ${JSON.stringify(screens)}`);
   }
   await page.close();
 }
