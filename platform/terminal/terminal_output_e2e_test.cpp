@@ -147,6 +147,9 @@ class Demo {
     while (NowMs() < end) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
+        if (read) {
+          Read(0);  // what it wrote last, between the previous read and its end
+        }
         return status;
       }
       if (read) {
@@ -219,10 +222,12 @@ TEST(TerminalOutput, SixteenColourXtermShowsTheVgaPaletteAndGetsItsOwnBack) {
 
 TEST(TerminalOutput, WithoutUtf8TheTerminalsLineDrawingIsUsed) {
   Demo demo({{"TERM", "xterm"}, {"LANG", "C"}});
-  ASSERT_TRUE(demo.ReadUntil("terminal demo"));
   // Row 9 holds bytes 192-223: every frame and line as the VT100 set draws it (doubles as
-  // singles), the full block as a blank in its colour, the half blocks as '#'.
-  EXPECT_EQ(demo.Glyphs(9).substr(0, 32), U"└┴┬├─┼├├└┌┴┬├─┼┴┴┬┬└└┌┌┼┼┘┌ ####");
+  // singles), the full block as a blank in its colour, the half blocks as '#'. The title can
+  // arrive before the rest of the first frame, so the row is read until it is complete.
+  const std::u32string expected = U"└┴┬├─┼├├└┌┴┬├─┼┴┴┬┬└└┌┌┼┼┘┌ ####";
+  demo.ReadUntil([&] { return demo.Glyphs(9).substr(0, 32) == expected; });
+  EXPECT_EQ(demo.Glyphs(9).substr(0, 32), expected);
   EXPECT_NE(demo.output.find("\x1b(0"), std::string::npos);
   demo.Type("\x1b");
   const int status = demo.Wait();
