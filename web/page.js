@@ -342,11 +342,16 @@ function StartProgram(program) {
     printErr: (text) => console.error(text),
     onRuntimeInitialized: () => {
       music.then(() => {
+        if (VelmoraPage.exit) {
+          return;  // the end's own line stays
+        }
         const status = document.getElementById("status");
         if (!VelmoraAudio.node) {
           status.textContent = `${program} is running, without music: this browser offers no audio worklet here.`;
-        } else if (VelmoraAudio.context.state !== "running" && !VelmoraPage.exit) {
+        } else if (VelmoraAudio.context.state !== "running") {
           status.textContent = `${program} is running. Press a key or click to start the music.`;
+        } else {
+          status.textContent = `${program} is running.`;
         }
       });
     },
