@@ -15,7 +15,6 @@ namespace velmora {
 constexpr int kScreenWidthPixels = 80 * kGlyphWidth;    // 720
 constexpr int kScreenHeightPixels = 25 * kGlyphHeight;  // 400
 constexpr int kScreenPixels = kScreenWidthPixels * kScreenHeightPixels;
-constexpr double kVgaFrameHz = 70.086;
 
 // A pixel is 0x00RRGGBB (8 bits a channel, the DAC's 6-bit levels widened).
 using Pixel = std::uint32_t;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "toolkit/console.h"
+
 // clang-format off
 EM_JS(void, velmora_paint, (const std::uint8_t* rgba, double frame), {
   VelmoraPage.paint(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4), frame);
@@ -68,11 +70,11 @@ void WebMachine::Beep() { velmora_beep(); }
 Micros WebMachine::Now() { return static_cast<Micros>(emscripten_get_now() * 1000.0); }
 
 std::uint64_t WebMachine::FrameAt(Micros time) const {
-  return static_cast<std::uint64_t>(static_cast<double>(time - opened_) * kVgaFrameHz / 1e6);
+  return static_cast<std::uint64_t>(Console::FrameAt(std::max<Micros>(time - opened_, 0)));
 }
 
 Micros WebMachine::FrameStart(std::uint64_t frame) const {
-  return opened_ + static_cast<Micros>(static_cast<double>(frame) * 1e6 / kVgaFrameHz) + 1;
+  return opened_ + Console::FrameStart(static_cast<std::int64_t>(frame));
 }
 
 bool WebMachine::Blinks() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/window/window_view.h"
+#include "toolkit/console.h"
 #include "toolkit/program_exit.h"
 
 namespace velmora {
@@ -181,8 +182,7 @@ WindowMachine::~WindowMachine() {
 }
 
 std::uint64_t WindowMachine::FrameAt(Micros time) const {
-  const Micros since = std::max<Micros>(time - openedAt_, 0);
-  return static_cast<std::uint64_t>(static_cast<double>(since) * kVgaFrameHz / 1e6);
+  return static_cast<std::uint64_t>(Console::FrameAt(std::max<Micros>(time - openedAt_, 0)));
 }
 
 std::uint64_t WindowMachine::PhaseAt(std::uint64_t frame) const {
@@ -197,7 +197,7 @@ std::uint64_t WindowMachine::PhaseAt(std::uint64_t frame) const {
 Micros WindowMachine::PhaseFlipAfter(Micros time) const {
   const std::uint64_t period = pending_.cursor.Hidden() ? 16 : 8;
   const std::uint64_t next = (FrameAt(time) / period + 1) * period;
-  return openedAt_ + static_cast<Micros>(static_cast<double>(next) * 1e6 / kVgaFrameHz) + 1;
+  return openedAt_ + Console::FrameStart(static_cast<std::int64_t>(next));
 }
 
 void WindowMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
