@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/launch/program_end.h"
+#include "platform/launch/quiet_stderr.h"
 #include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_modes.h"
@@ -180,14 +181,8 @@ class Session {
       ::sigaction(kCrashSignals[i], &crash, &oldCrash_[i]);
     }
 
-    // Library chatter (audio back ends print to stderr) must not land on the screen.
-    std::fflush(stderr);
-    handlerState.savedStderr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-      ::dup2(devNull, 2);
-      ::close(devNull);
-    }
+    quiet_.emplace();
+    handlerState.savedStderr = quiet_->saved();
 
     machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
@@ -228,12 +223,8 @@ class Session {
     }
     LeaveScreen(lineFollows);
     machine_.reset();
-    if (handlerState.savedStderr >= 0) {
-      std::fflush(stderr);
-      ::dup2(handlerState.savedStderr, 2);
-      ::close(handlerState.savedStderr);
-      handlerState.savedStderr = -1;
-    }
+    handlerState.savedStderr = -1;
+    quiet_.reset();
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
       ::sigaction(kCrashSignals[i], &oldCrash_[i], nullptr);
     }
@@ -271,7 +262,7 @@ class Session {
     } else if (signal == SIGINT && options_.sigintIsCtrlBreak) {
       keys.PushBreak();
     } else if (Terminates(signal)) {
-      throw ProgramExit{128 + signal, {}, signal};
+      throw SignalExit(signal);
     }
   }
 
@@ -340,6 +331,7 @@ class Session {
   struct sigaction oldPipe_ {};
   Multiplexer multiplexer_ = facts_.innermost;  // the nearest; screen inside tmux is screen
   std::array<struct sigaction, kCrashSignals.size()> oldCrash_{};
+  std::optional<QuietStderr> quiet_;
   std::optional<TerminalMachine> machine_;
 };
 
@@ -376,7 +368,7 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     if (result.signal == 0) {
       if (const int late = session.LateSignal()) {
-        result = ProgramExit{128 + late, result.consoleLine, late};
+        result = SignalExit(late, result.consoleLine);
       }
     }
     session.Close(!result.consoleLine.empty());
