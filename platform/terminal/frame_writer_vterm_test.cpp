@@ -4,7 +4,6 @@
 // (skipped cells, redrawn gaps, remembered colours, the drawing order, line feeds, repeats and
 // erases) as well as the encodings, the line-drawing set and the palette's colour numbers.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <iterator>
@@ -13,50 +12,10 @@
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/pty_test_support.h"
 
 namespace velmora {
 namespace {
-
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) {
-        static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
-      }
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  VTermScreenCell Cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-  VTermColor Rgb(VTermColor colour) const {
-    vterm_screen_convert_color_to_rgb(screen_, &colour);
-    return colour;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
-  bool cursorVisible = true;
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-};
 
 // The glyphs with no pixels in the VGA font: NUL, space and the no-break space. Their cells
 // show only the background.
@@ -130,7 +89,7 @@ char32_t ExpectedGlyph(std::uint8_t c, const TerminalTraits& traits) {
 }
 
 // The colour as the emulator holds it, in the writer's code for that depth.
-std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth depth) {
+std::uint32_t CodeOf(const VtermScreen& emulator, VTermColor colour, ColourDepth depth) {
   if (depth != ColourDepth::kTrueColour) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 0xFFFFFF;
   }
@@ -160,8 +119,8 @@ std::uint32_t Expected(const Dac& dac, int colour, const TerminalTraits& traits)
   return 0xFFFFFFFF;
 }
 
-void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac, CursorShape cursor,
-                 TerminalTraits traits) {
+void ExpectShows(const VtermScreen& emulator, const Screen& screen, const Dac& dac,
+                 CursorShape cursor, TerminalTraits traits) {
   int faults = 0;
   for (int row = 0; row < kScreenRows && faults < 5; ++row) {
     for (int column = 0; column < kScreenColumns && faults < 5; ++column) {
@@ -239,7 +198,7 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
   for (const auto& [name, traits] : variants) {
     SCOPED_TRACE(name);
     std::mt19937 random(437);
-    Emulator emulator;
+    VtermScreen emulator;
     FrameWriter writer(traits);
     Screen screen;
     Dac dac = StandardDac();
@@ -292,7 +251,7 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
 }
 
 TEST(FrameWriterInEmulator, RepaintsWholeAfterInvalidate) {
-  Emulator emulator;
+  VtermScreen emulator;
   FrameWriter writer({});
   Screen screen;
   for (int i = 0; i < kScreenCells; ++i) {
