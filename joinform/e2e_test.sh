@@ -16,14 +16,10 @@ work="$scratch/work"  # the program's folder: the saved file and nothing else
 mkdir "$work"
 socket="joinform-e2e-$$"
 export SDL_AUDIODRIVER=dummy
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "${feeder:-}" ] && kill "$feeder" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../tests/program_e2e.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
+remove_on_exit=("$scratch")
+trap cleanup EXIT
 
 # The session: each key's bytes as a terminal sends them, and the key as tmux names it.
 keys=(
