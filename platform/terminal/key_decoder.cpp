@@ -268,10 +268,13 @@ class Parser {
       }
       return parsed;
     }
-    if (b[0] < 0x20 || b[0] == 0x7F) {
-      return {false, 1};
+    if (b[0] >= 0x80) {
+      return Utf8(b);
     }
-    return b[0] < 0x80 ? (Emit(Typed437(b[0])), Parsed{false, 1}) : Utf8(b);
+    if (b[0] >= 0x20 && b[0] < 0x7F) {
+      Emit(Typed437(b[0]));
+    }
+    return {false, 1};
   }
 
   Parsed Escape(std::span<const std::uint8_t> b) {
