@@ -108,12 +108,12 @@ constexpr int kPasteEnd = 201;
 // The control bytes that are not Ctrl and a letter's key. 03 is Ctrl-C, which stands for the
 // PC's Ctrl-Break; 00 is Ctrl-@ (Ctrl-2); 7F is Backspace; 0A is what tmux sends for the
 // keypad's Enter. 01-1A are Ctrl and a letter (08 Ctrl-H, which also acts as Backspace).
-struct ControlRow {
+struct ControlByte {
   std::uint8_t byte;
   PcKey key;
   int modifiers;
 };
-constexpr ControlRow kControlRows[] = {
+constexpr ControlByte kControlBytes[] = {
     {0x00, kDigit2, kCtrl},
     {0x03, kPause, kCtrl},
     {0x09, kTab, 0},
@@ -127,7 +127,7 @@ constexpr ControlRow kControlRows[] = {
 };
 
 std::optional<PcInput> ControlKey(std::uint8_t b) {
-  for (const ControlRow& row : kControlRows) {
+  for (const ControlByte& row : kControlBytes) {
     if (row.byte == b) {
       return Press(row.key, row.modifiers);
     }
