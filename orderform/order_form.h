@@ -9,7 +9,7 @@
 #include "music/music_kit.h"
 #include "orderform/request_form.h"
 #include "orderform/request_kind.h"
-#include "platform/host/cpu_probe.h"
+#include "toolkit/cpu_probe.h"
 #include "toolkit/console.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/host.h"
