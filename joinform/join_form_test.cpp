@@ -22,12 +22,12 @@
 #include "joinform/art/join_art.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/headless/key_script.h"
 #include "platform/host/failing_file_calls.h"
 #include "platform/host/ordinary_user.h"
 #include "platform/host/real_host.h"
 #include "platform/host/scratch_directory.h"
 #include "tests/fake_music_kit.h"
-#include "tests/key_script.h"
 #include "tests/screen_text.h"
 
 namespace velmora {
