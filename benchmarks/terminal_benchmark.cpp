@@ -20,6 +20,7 @@
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_machine.h"
 #include "joinform/art/join_art.h"
+#include "joinform/join_look.h"
 #include "orderform/art/order_art.h"
 #include "toolkit/console.h"
 #include "toolkit/pictures.h"

@@ -20,6 +20,7 @@
 #include "contact_address.h"
 #include "joinform/application_pages.h"
 #include "joinform/art/join_art.h"
+#include "joinform/join_look.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
@@ -530,8 +531,8 @@ TEST(ApplicationPages, DrawEveryFieldInPlaceAndClearTheirRows) {
     ApplicationForm form;
     std::vector<CapturedFrame> rests;
     machine.onRest = [&] { rests.push_back(machine.inner.last); };
-    RunPage(console, navigation, EditorVariant{FieldLook::kJoin, 3, {}}, form,
-            PageOf(c.role, c.page), c.page);
+    RunPage(console, navigation, EditorVariant{kJoinFieldLook, 3, {}}, form, PageOf(c.role, c.page),
+            c.page);
 
     ASSERT_EQ(rests.size(), 1u);
     const Screen& shown = rests[0].screen;

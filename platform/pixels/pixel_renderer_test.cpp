@@ -116,11 +116,11 @@ TEST(PixelRenderer, CursorBlinksOnItsLinesInTheCellsForeground) {
     EXPECT_EQ(frame.At(11, 5, 0, 13), kBlack);
   }
   // Hidden shapes draw nothing in the cursor's half of the blink.
-  for (const CursorShape hidden : {kJoinCursorValues.hidden, kOrderCursorValues.hidden}) {
+  for (const CursorShape hidden : {CursorShape{0x20, 0x00}, CursorShape{0xFF, 0xFF}}) {
     EXPECT_EQ(Render(screen, 0, hidden).At(10, 5, 0, 13), kBlue);
   }
   screen.At(10, 5).attribute = MakeAttribute(7, 0);
-  EXPECT_EQ(Render(screen, 0, kOrderCursorValues.visible).At(10, 5, 0, 14), kLightGrey);
+  EXPECT_EQ(Render(screen, 0, CursorShape{0x07, 0x08}).At(10, 5, 0, 14), kLightGrey);
 }
 
 TEST(CursorEmulation, MovesCgaLinesIntoTheSixteenLineCell) {
@@ -131,10 +131,10 @@ TEST(CursorEmulation, MovesCgaLinesIntoTheSixteenLineCell) {
   };
   const Case cases[] = {
       // The programs' own shapes.
-      {kJoinCursorValues.hidden, hidden},   // 20h 00h: the CGA's "no cursor"
-      {kOrderCursorValues.hidden, hidden},  // FFh FFh: passed on, bit 5 switches it off
-      {kJoinCursorValues.visible, {true, 13, 14}},
-      {kOrderCursorValues.visible, {true, 13, 14}},
+      {{0x20, 0x00}, hidden},  // the CGA's "no cursor"
+      {{0xFF, 0xFF}, hidden},  // passed on, bit 5 switches it off
+      {{0x06, 0x07}, {true, 13, 14}},
+      {{0x07, 0x08}, {true, 13, 14}},
       // Short cursors keep their height and end on line 14.
       {{7, 7}, {true, 14, 14}},
       {{5, 7}, {true, 12, 14}},
