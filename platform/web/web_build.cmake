@@ -33,6 +33,9 @@ foreach(tool tools/picture_compiler tools/banner_compiler tools/song_compiler to
                                            CROSSCOMPILING_EMULATOR env)
 endforeach()
 
+# The music kit's interface, as the programs include it (music/ itself is not built here).
+add_library(music_kit INTERFACE)
+target_include_directories(music_kit INTERFACE ${PROJECT_SOURCE_DIR})
 add_subdirectory(toolkit)
 add_subdirectory(platform/host)
 add_subdirectory(platform/pc_keys)
