@@ -169,7 +169,7 @@ FrameWriter::FrameWriter(TerminalTraits traits) : traits_(std::move(traits)) {
       terminalChar[static_cast<unsigned char>(acsc[i]) & 127] = acsc[i + 1];
     }
     for (int byte = 0; byte < 256; ++byte) {
-      const char name = Cp437ToLineDrawing(static_cast<std::uint8_t>(byte));
+      const char name = LineDrawingOfCp437(static_cast<std::uint8_t>(byte));
       lineGlyph_[byte] = name != 0 ? terminalChar[static_cast<unsigned char>(name)] : 0;
     }
     // In the line-drawing set, 0x5F-0x7E are lines and signs, and whatever acsc names too:
@@ -274,7 +274,7 @@ int FrameWriter::SetFor(std::uint8_t character, int current) const {
   if (lineGlyph_[character] != 0) {
     return 1;
   }
-  const auto ascii = static_cast<unsigned char>(Cp437ToAscii(character));
+  const auto ascii = static_cast<unsigned char>(AsciiOfCp437(character));
   return current == 1 && asciiInLineSet_[ascii] ? 1 : 0;
 }
 
@@ -292,7 +292,7 @@ int FrameWriter::GapCost(int row, int from, int to) const {
       continue;
     }
     if (traits_.utf8) {
-      cost += static_cast<int>(Cp437ToUtf8(ch).size());
+      cost += static_cast<int>(ShownUtf8OfCp437(ch).size());
       continue;
     }
     const int set = SetFor(ch, lineSet);
@@ -491,7 +491,7 @@ int FrameWriter::GlyphBytes(std::uint8_t character) const {
   if (traits_.ansiBbs) {
     return traits_.cterm && ActsOnBbs(character, true) ? 2 : 1;
   }
-  return traits_.utf8 ? static_cast<int>(Cp437ToUtf8(character).size()) : 1;
+  return traits_.utf8 ? static_cast<int>(ShownUtf8OfCp437(character).size()) : 1;
 }
 
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
@@ -502,20 +502,20 @@ void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
       out += '\0';  // DoorWay's literal prefix
       out += static_cast<char>(character);
     } else {
-      out += Cp437ToAscii(character);
+      out += AsciiOfCp437(character);
     }
     if (column_ + 1 == kScreenColumns && !traits_.cterm) {
       // Autowrap is on: the cursor is on the next row now, or still on this one.
       row_ = -1;
     }
   } else if (traits_.utf8) {
-    out += Cp437ToUtf8(character);
+    out += ShownUtf8OfCp437(character);
   } else {
     const int set = SetFor(character, lineSet_);
     if (set != lineSet_) {
       SetCharacterSet(set == 1, out);
     }
-    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character] : Cp437ToAscii(character);
+    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character] : AsciiOfCp437(character);
   }
   // With autowrap off the cursor stays on the last column after writing it.
   column_ = column_ >= 0 && column_ + 1 < kScreenColumns ? column_ + 1 : -1;
