@@ -184,7 +184,7 @@ KeyDecoderSettings InputSettings(const TerminalFacts& facts, const TerminalTrait
   const bool remote = Set("SSH_TTY") || Set("SSH_CONNECTION");
   // An ANSI-BBS terminal types CP437, whatever the locale of the host it reached.
   return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote),
-          InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset)};
+          InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset), traits.cterm};
 }
 
 std::string_view CrashRestore(const TerminalTraits& traits) {
