@@ -403,7 +403,7 @@ class Session {
   void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
-      leave += "\x1b[H\x1b[J";
+      leave += traits_.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
     } else {
       // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
       // save's runtime error) below the picture.
