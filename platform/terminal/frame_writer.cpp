@@ -99,11 +99,8 @@ bool ActsOnBbs(std::uint8_t byte, bool cterm) {
 // The nearest of the first `colours` ANSI colours.
 int NearestAnsi(int red, int green, int blue, int colours);
 
-constexpr std::string_view kOsc4Reset = "\x1b]104\x1b\\";
-constexpr std::string_view kConsolePaletteReset = "\x1b]R";
-
 bool UsesPalette(const TerminalTraits& traits) {
-  return traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone;
+  return PaletteInUse(traits) != PaletteControl::kNone;
 }
 
 bool UsesLineDrawing(const TerminalTraits& traits) {
@@ -135,9 +132,6 @@ std::string OutputRestore(const TerminalTraits& traits) {
   std::string restore;
   if (UsesLineDrawing(traits)) {
     restore += traits.lineDrawing.exit;
-  }
-  if (UsesPalette(traits)) {
-    restore += traits.palette == PaletteControl::kLinuxConsole ? kConsolePaletteReset : kOsc4Reset;
   }
   return restore;
 }

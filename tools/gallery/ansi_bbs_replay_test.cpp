@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 #include "tests/ansi_bbs_screen.h"
 #include "tools/gallery/scenes.h"
@@ -19,8 +20,11 @@
 namespace velmora {
 namespace {
 
-// What the session sends a CTerm terminal before the first frame: autowrap off, DoorWay on.
-constexpr std::string_view kCTermEntry = "\x1b[?7l\x1b[=255h";
+// What the session sends before the first frame: on CTerm autowrap off, then the modes.
+std::string Entry(const TerminalTraits& traits) {
+  TerminalModes modes(traits, Multiplexer::kNone);
+  return (traits.cterm ? "\x1b[?7l" : "") + modes.Enter(true);
+}
 
 // A .bin as the eye sees it: a blank's foreground and blink, and a steady full block's
 // background, cannot be seen, so they are cleared; every blank is a space.
@@ -83,12 +87,12 @@ TEST(AnsiBbsReplay, EveryGalleryScreenArrivesCellForCell) {
     for (const std::vector<Shot>& shots : scenes) {
       FrameWriter sessionWriter(traits);
       AnsiBbsScreen session(cterm);
-      session.Feed(cterm ? kCTermEntry : "");
+      session.Feed(Entry(traits));
       for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name + (cterm ? " on CTerm" : " on ANSI.SYS"));
         FrameWriter writer(traits);
         AnsiBbsScreen alone(cterm);
-        alone.Feed(cterm ? kCTermEntry : "");
+        alone.Feed(Entry(traits));
         std::string out;
         writer.Render(shot.frame.screen, shot.frame.dac, shot.frame.cursor, out);
         alone.Feed(out);
