@@ -5,8 +5,6 @@
 // scene's previous shot, as the differences a session sends.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 #include "tests/ansi_bbs_screen.h"
+#include "tests/seen_cells.h"
 #include "tools/gallery/scenes.h"
 #include "tools/pictures/screen_dump.h"
 
@@ -26,43 +25,12 @@ std::string Entry(const TerminalTraits& traits) {
   return (traits.cterm ? "\x1b[?7l" : "") + modes.Enter(true);
 }
 
-// A .bin as the eye sees it: a blank's foreground and blink, and a steady full block's
-// background, cannot be seen, so they are cleared; every blank is a space.
-std::vector<std::uint8_t> Seen(std::vector<std::uint8_t> bin) {
-  for (std::size_t i = 0; i + 1 < bin.size(); i += 2) {
-    const std::uint8_t c = bin[i];
-    const CellAttribute a = bin[i + 1];
-    if (c == 0 || c == ' ' || c == 0xFF) {
-      bin[i] = ' ';
-      bin[i + 1] = MakeAttribute(0, BackgroundOf(a));
-    } else if (c == 0xDB && !BlinksIn(a)) {
-      bin[i + 1] = MakeAttribute(ForegroundOf(a), 0);
-    }
-  }
-  return bin;
-}
-
-std::vector<std::uint8_t> GalleryBin(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_GALLERY_DIR) + "/" + name + ".bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The first cell where the two differ, as "column,row", or "" when none does.
-std::string FirstDifference(const std::vector<std::uint8_t>& shown,
-                            const std::vector<std::uint8_t>& wanted) {
-  for (std::size_t i = 0; i < shown.size() && i < wanted.size(); i += 2) {
-    if (shown[i] != wanted[i] || shown[i + 1] != wanted[i + 1]) {
-      return std::to_string(i / 2 % kScreenColumns + 1) + "," +
-             std::to_string(i / 2 / kScreenColumns + 1);
-    }
-  }
-  return shown.size() == wanted.size() ? "" : "size";
-}
-
 void ExpectShows(const AnsiBbsScreen& terminal, const Shot& shot) {
-  const std::vector<std::uint8_t> wanted = GalleryBin(shot.name);
+  const std::vector<std::uint8_t> wanted =
+      ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + shot.name + ".bin");
   ASSERT_EQ(wanted.size(), 4000U) << shot.name;
-  EXPECT_EQ(FirstDifference(Seen(FrameBin(terminal.Shown(), terminal.ShownDac())), Seen(wanted)),
+  EXPECT_EQ(FirstDifference(SeenCells(FrameBin(terminal.Shown(), terminal.ShownDac())),
+                            SeenCells(wanted)),
             "");
   EXPECT_EQ(terminal.faults, std::vector<std::string>{});
   if (!shot.frame.cursor.Hidden()) {
