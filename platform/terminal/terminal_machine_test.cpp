@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/terminal/pty_test_support.h"
 #include "platform/terminal/terminal_traits.h"
@@ -168,6 +169,32 @@ TEST(TerminalMachine, KeepsAPasteWholeAndHeldAltSBounded) {
   }
   EXPECT_EQ(pasted, std::string(40, '='));
   EXPECT_EQ(saves, static_cast<int>(KeyQueue::kMaxRepeats));
+}
+
+TEST(TerminalMachine, TakesAPasteAsTextOnly) {
+  // orderform's fault: a pasted Ctrl-C broke the program off, ESC s saved, CR LF was two Enters.
+  Pty pty(80, 25);
+  TerminalMachine machine(pty.slave, pty.slave, -1, {});
+  const std::string typed =
+      "\x1b[200~abc\x03"
+      "def\x1bs\r\nx\x1b\x1b[201~";
+  ASSERT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  KeyQueue keys;
+  for (std::size_t before = 0; keys.Size() < 8; before = keys.Size()) {
+    machine.Pump(keys, machine.Now() + 2'000'000);
+    if (keys.Size() == before) {
+      break;
+    }
+  }
+  machine.Pump(keys, machine.Now());
+  EXPECT_FALSE(keys.breakRaised);
+  std::vector<KeyStroke> got;
+  while (!keys.Empty()) {
+    got.push_back(keys.Pop());
+  }
+  const std::vector<KeyStroke> expected = {{'a', 30}, {'b', 48}, {'c', 46}, {'d', 32},
+                                           {'e', 18}, {'f', 33}, {13, 28},  {'x', 45}};
+  EXPECT_EQ(got, expected);
 }
 
 TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
