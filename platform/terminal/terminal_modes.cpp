@@ -1,4 +1,12 @@
 // The table of terminal modes, in the order they are set (and reset in reverse):
+// - the terminal's own sixteen colours, where the frames write the VGA palette into them: set
+//   by the frames, given back with OSC 104 (the Linux console: ESC ] R), last of all.
+// - CTerm's iCE colours off (mode 33), so that SGR 5 is blink: saved first with CTerm's Save
+//   Mode Setting, put back with its Restore (`CSI ? 33 u`, which names its mode).
+// - CTerm's DoorWay mode: every PC key as the BIOS's pair (00 and the scan code), Alt-S and
+//   the F keys included, and NUL before a byte makes it a glyph (the frames' BEL, ESC...).
+//   A shell knows nothing of iCE or DoorWay, but an outside SIGSTOP may have let another
+//   program at the terminal: both are set again on SIGCONT.
 // - bracketed paste (2004): pastes marked, so a pasted line reaches the keyboard buffer whole;
 //   the shell resets it before it runs a command (fg included), so it is set again on SIGCONT.
 // - xterm's metaSendsEscape (1036): by default xterm sends Alt and a key as the key's
@@ -9,16 +17,8 @@
 // - the progressive keyboard protocol (kitty's, flag 1): asked with the device attributes
 //   query after it, which every terminal answers; pushed only when the flags reply comes
 //   first, popped on the way out.
-// None of these three on an ANSI-BBS terminal: CTerm reads the protocol's question `CSI ? u`
+// None of the last three on an ANSI-BBS terminal: CTerm reads the protocol's question `CSI ? u`
 // as "restore the saved modes", and older terminals of the kind print what they do not know.
-// - the terminal's own sixteen colours, where the frames write the VGA palette into them: set
-//   by the frames, given back with OSC 104 (the Linux console: ESC ] R). Reset last.
-// - CTerm's iCE colours off (mode 33), so that SGR 5 is blink: saved first with CTerm's Save
-//   Mode Setting, put back with its Restore (`CSI ? 33 u`, which names its mode).
-// - CTerm's DoorWay mode: every PC key as the BIOS's pair (00 and the scan code), Alt-S and
-//   the F keys included, and NUL before a byte makes it a glyph (the frames' BEL, ESC...).
-//   A shell knows nothing of either, but an outside SIGSTOP may have let another program at
-//   the terminal: both are set again on SIGCONT.
 #include "platform/terminal/terminal_modes.h"
 
 namespace velmora {
