@@ -45,7 +45,7 @@ endfunction()
 # velmora_headers(TARGET): the headers of TARGET's folder, and of no other folder, to TARGET and
 # to whatever links it, still named from the top ("toolkit/screen.h"). Each folder gets an
 # include root of its own in the build, holding one symbolic link back to the folder, so a file
-# can include only the folders its target links; scripts/check_layers holds which links may be.
+# can include only the folders its target links; scripts/layers holds which links may be.
 function(velmora_headers target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "." root_name ${folder})

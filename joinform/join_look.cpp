@@ -1,6 +1,4 @@
-// joinform's typing effect and group-name pulse step. Each letter is written again into the
-// same cell in every colour it takes, so keys typed meanwhile simply wait in the queue for the
-// next key read.
+// joinform's typing effect and group-name pulse step.
 #include "joinform/join_look.h"
 
 namespace velmora {

@@ -34,7 +34,7 @@ TEST(JoinLook, TypeOutFadingWithoutDelayShowsOnlyTheFinalColour) {
   EXPECT_EQ(AttributeText(rig.screen(), 1, 1, 3), "08 08 08");
 }
 
-TEST(JoinLook, EmptyTextsReturnAtOnceWithoutMovingTheCursor) {
+TEST(JoinLook, AnEmptyTextReturnsAtOnceWithoutMovingTheCursor) {
   ConsoleRig rig(kJoinCursorValues);
   rig.console.MoveCursor(7, 9);
   TypeOutFading(rig.console, "", 1, 1, 200);

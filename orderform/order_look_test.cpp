@@ -22,7 +22,7 @@ TEST(OrderLook, TypeOutRisingShowsDarkGreyFor160Ms) {
   EXPECT_EQ(rig.screen().attribute, 0x07);
 }
 
-TEST(OrderLook, EmptyTextsReturnAtOnceWithoutMovingTheCursor) {
+TEST(OrderLook, AnEmptyTextReturnsAtOnceWithoutMovingTheCursor) {
   ConsoleRig rig(kOrderCursorValues);
   rig.console.MoveCursor(7, 9);
   TypeOutRising(rig.console, 1, 1, "");
