@@ -6,6 +6,7 @@
 #include "door/door_options.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
+#include "door/telnet_prompt.h"
 
 namespace velmora::door {
 namespace {
@@ -223,6 +224,56 @@ TEST(SessionLog, OneLineWithoutWhatWasTyped) {
   record.durationMs = 950;
   EXPECT_EQ(SessionLogLine(record),
             "2026-12-24T17:30:05Z 127.0.0.1:51234 - refused: login name saved - 1.0s");
+}
+
+TEST(TelnetPrompt, TakesTheFormAtEnterAndEditsItsLine) {
+  struct Case {
+    std::string typed;
+    std::optional<Form> form;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"join\r", Form::Join, "join\r\n"},
+      {"ORDER\r", Form::Order, "ORDER\r\n"},
+      {"j\r", Form::Join, "j\r\n"},
+      {"o\r", Form::Order, "o\r\n"},
+      {"jo\bx\x7f\x7fj\r", Form::Join, "jo\b \bx\b \b\b \bj\r\n"},
+      {"\b\bj\r", Form::Join, "j\r\n"},                 // nothing to take back
+      {"\x1b[Aj\x1bOP\x1b[6~\r", Form::Join, "j\r\n"},  // keys are not letters
+      {"jo in\r", Form::Join, "join\r\n"},              // blanks are dropped
+      {std::string("jo\0in\r", 7), Form::Join, "join\r\n"},
+      {"join", std::nullopt, "join"},  // no Enter yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    TelnetPrompt whole;
+    const TelnetPrompt::Step step = whole.Feed(c.typed);
+    EXPECT_EQ(step.form, c.form);
+    EXPECT_EQ(step.echo, c.echo);
+    TelnetPrompt split;  // a byte a packet
+    std::optional<Form> form;
+    for (const char byte : c.typed) {
+      form = form ? form : split.Feed({&byte, 1}).form;
+    }
+    EXPECT_EQ(form, c.form);
+  }
+}
+
+TEST(TelnetPrompt, AsksAgainThenGivesUpAndKeepsAnswersShort) {
+  TelnetPrompt prompt;
+  const auto again = prompt.Feed("root\r");
+  EXPECT_FALSE(again.form);
+  EXPECT_FALSE(again.givenUp);
+  EXPECT_EQ(again.echo, "root" + std::string(kTelnetPromptAgain) + std::string(kTelnetPrompt));
+  EXPECT_FALSE(prompt.Feed("\r").givenUp);  // an empty answer is a wrong one
+  EXPECT_TRUE(prompt.Feed("joinx\r").givenUp);
+
+  TelnetPrompt flood;  // 16 letters at most are kept and echoed
+  const auto step = flood.Feed(std::string(100000, 'a'));
+  EXPECT_EQ(step.echo, std::string(kTelnetAnswerLength, 'a'));
+  EXPECT_EQ(flood.Feed(std::string(20, '\b') + "order\r").form, Form::Order);
+  EXPECT_EQ(kTelnetPrompt.find('\n', 2), std::string_view::npos);  // one line
+  EXPECT_LE(kTelnetPrompt.size() - 2, 79U);
 }
 
 }  // namespace
