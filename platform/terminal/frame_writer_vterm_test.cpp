@@ -82,14 +82,14 @@ char32_t ExpectedGlyph(std::uint8_t c, const TerminalTraits& traits) {
     return U' ';
   }
   if (traits.utf8) {
-    return Cp437ToUnicode(c);
+    return ShownUnicodeOfCp437(c);
   }
   if (!traits.lineDrawing.acsc.empty()) {
-    if (const char32_t line = VT100LineGlyph(Cp437ToLineDrawing(c))) {
+    if (const char32_t line = VT100LineGlyph(LineDrawingOfCp437(c))) {
       return line;
     }
   }
-  return static_cast<char32_t>(Cp437ToAscii(c));
+  return static_cast<char32_t>(AsciiOfCp437(c));
 }
 
 // The colour as the emulator holds it, in the writer's code for that depth.
@@ -228,7 +228,8 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
         const ScreenCell run{runGlyphs[random() % 6], static_cast<std::uint8_t>(random())};
         const int row = static_cast<int>(random() % kScreenRows);
         const int from = static_cast<int>(random() % 60);
-        const int to = random() % 2 == 0 ? kScreenColumns : from + 5 + static_cast<int>(random() % 15);
+        const int to =
+            random() % 2 == 0 ? kScreenColumns : from + 5 + static_cast<int>(random() % 15);
         for (int column = from; column < to; ++column) {
           screen.cells[row * kScreenColumns + column] = run;
         }

@@ -15,6 +15,12 @@
 // key; the mode is reset on every way out, and set again after a stop (the shell resets it
 // before it runs a command, fg included).
 //
+// An ANSI-BBS terminal gets none of the xterm modes above: CTerm reads the keyboard protocol's
+// query `CSI ? u` as "restore the saved modes", and older terminals of the kind would print
+// what they do not know. CTerm instead is put in DoorWay mode, where every PC key arrives as
+// the BIOS's own pair (00 and the scan code), and autowrap goes off there; both come back on
+// every way out.
+//
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the
 // program ends anyway.
@@ -62,6 +68,10 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 // of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
 constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
+constexpr std::string_view kBbsCrashRestore = "\x1b[0m\x1b[25;1H\r\n";
+constexpr std::string_view kCTermCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?25h\x1b[=255l";
+constexpr std::string_view kDoorWayOn = "\x1b[=255h";
+constexpr std::string_view kDoorWayOff = "\x1b[=255l";
 constexpr std::string_view kProtocolPush = "\x1b[>1u";
 constexpr std::string_view kProtocolPop = "\x1b[<u";
 // Asks for the keyboard protocol's flags, then for the device attributes that every terminal
@@ -106,7 +116,7 @@ struct HandlerState {
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
   std::string_view outputRestore;  // the frame writer's: character set, palette
-  std::string metaOffOutside;  // for the terminal outside a multiplexer; empty for none
+  std::string metaOffOutside;      // for the terminal outside a multiplexer; empty for none
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
@@ -168,11 +178,20 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-KeyDecoderSettings InputSettings(const TerminalFacts& facts) {
+KeyDecoderSettings InputSettings(const TerminalFacts& facts, const TerminalTraits& traits) {
   // A terminal at the far end of SSH (or of the door, which sets SSH_CONNECTION) may deliver
   // a key's bytes apart.
   const bool remote = Set("SSH_TTY") || Set("SSH_CONNECTION");
-  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote), InputCharsetFor(facts.codeset)};
+  // An ANSI-BBS terminal types CP437, whatever the locale of the host it reached.
+  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote),
+          InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset), traits.cterm};
+}
+
+std::string_view CrashRestore(const TerminalTraits& traits) {
+  if (traits.ansiBbs) {
+    return traits.cterm ? kCTermCrashRestore : kBbsCrashRestore;
+  }
+  return traits.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
 }
 
 int TerminalRows(int fd) {
@@ -185,7 +204,7 @@ class Session {
   Session(const TerminalOptions& options, const TerminalFacts& facts)
       : options_(options),
         facts_(facts),
-        traits_(ChooseTraits(facts)),
+        traits_(ChooseTraits(facts, options.ansiBbs)),
         outputRestore_(OutputRestore(traits_)) {}
 
   bool Open() {
@@ -201,7 +220,7 @@ class Session {
     handlerState.ttyIn = kIn;
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
-    handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+    handlerState.crashRestore = CrashRestore(traits_);
     handlerState.outputRestore = outputRestore_;
     handlerState.protocolPushed = 0;
     handlerState.metaAsked = 0;
@@ -244,7 +263,7 @@ class Session {
       ::close(devNull);
     }
 
-    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
+    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_, traits_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
     machine_->onModeReport = [](ModeReport report) {
       // The answer to the request sent before the mode is set: the user's own setting.
@@ -330,6 +349,9 @@ class Session {
       if (signal == SIGCONT && handlerState.pasteMarked) {
         machine_->Write(kPasteOn);
       }
+      if (signal == SIGCONT && traits_.cterm) {
+        machine_->Write(kDoorWayOn);
+      }
       machine_->Repaint();
     } else if (signal == SIGTSTP) {
       Suspend();
@@ -347,6 +369,16 @@ class Session {
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
+    if (traits_.ansiBbs) {
+      enter += "\x1b[H";
+      if (traits_.cterm) {
+        enter += "\x1b[?7l";
+        enter += kDoorWayOn;
+      }
+      machine_->Write(enter);
+      machine_->Repaint();
+      return;
+    }
     enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
     enter += kPasteOn;
     handlerState.pasteMarked = 1;
@@ -371,16 +403,21 @@ class Session {
   void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
-      leave += "\x1b[H\x1b[J";
+      leave += traits_.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
     } else {
       // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
       // save's runtime error) below the picture.
       const int row = lineFollows ? kScreenRows : machine_->lastScreen().cursorRow;
       leave += "\x1b[" + std::to_string(row) + ";1H\r\n";
     }
-    leave += "\x1b[?7h";
-    leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-    leave += "\x1b[?25h";
+    if (traits_.cterm) {
+      leave += "\x1b[?7h\x1b[?25h";
+      leave += kDoorWayOff;
+    } else if (!traits_.ansiBbs) {
+      leave += "\x1b[?7h";
+      leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+      leave += "\x1b[?25h";
+    }
     if (handlerState.protocolPushed) {
       leave += kProtocolPop;
     }

@@ -186,8 +186,8 @@ TEST(BannerRules, FindsTheSpacedOutName) {
 
 TEST(Cp437, ReadsTheDrawingGlyphsOfAUtf8Line) {
   const std::vector<std::uint8_t> bytes{223, 220, 219, 176, 177, 178, 171, 172, 253, 1, 127};
-  EXPECT_EQ(Cp437FromUtf8("▀▄█░▒▓½¼²☺⌂").bytes, bytes);
-  EXPECT_EQ(Utf8FromCp437(bytes), "▀▄█░▒▓½¼²☺⌂");
+  EXPECT_EQ(Cp437OfUtf8Line("▀▄█░▒▓½¼²☺⌂").bytes, bytes);
+  EXPECT_EQ(Utf8OfCp437Line(bytes), "▀▄█░▒▓½¼²☺⌂");
 }
 
 }  // namespace
