@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,14 @@ class TelnetCaller {
       Take(static_cast<unsigned char>(buffer[i]));
     }
     return true;
+  }
+
+  // Everything sent so far: until the server has been quiet for `ms`.
+  void Drain(int ms) {
+    for (std::size_t before = SIZE_MAX; before != shown_.size() + commands_.size();) {
+      before = shown_.size() + commands_.size();
+      Pump(ms);
+    }
   }
 
   // Until `text` has been drawn (after `from`), the connection closes or the time is up.

@@ -164,14 +164,17 @@ int RunOnSocket(const std::string& joinform, const fs::path& work, const fs::pat
       caller.Pump(10);
     }
   }
+  // The program's pacing is its own: the keys are all typed long before it has shown the
+  // screens they lead through.
   const int status = Await(door, 150s);
+  caller.Drain(300);
   Check(status == 0, "exit status 0, not " + std::to_string(status));
   Check(Slurp(work / "VEL_CODE.APP") == ExpectedFile(), "VEL_CODE.APP byte for byte");
   Check(WithoutControls(caller.shown()).find("thanx for filling") != std::string::npos,
-        "the closing screen drawn");
+        "the closing screen drawn (shown.bin)");
+  std::ofstream(scratch / "shown.bin", std::ios::binary) << caller.shown();
 
   // The connection is the board's again: it reaches the caller, the caller reaches it.
-  caller.Pump(200);
   const std::size_t before = caller.shown().size();
   Check(::write(handle, "back at the board\r\n", 19) == 19, "the board writes to the caller");
   Check(caller.WaitFor("back at the board", 5s, before), "the caller hears the board");
