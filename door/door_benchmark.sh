@@ -42,7 +42,8 @@ for count in "${counts[@]}"; do
   root="$work/root"
   mkdir -p "$root"
   "$door" --listen 127.0.0.1:0 --root "$root" --max-sessions $((count + 16)) \
-    --per-address $((count + 16)) 2>"$root/door.log" &
+    --per-address $((count + 16)) --max-startups $((count + 16)):30:$((count + 16)) \
+    --per-address-startups $((count + 16)) 2>"$root/door.log" &
   server=$!
   for _ in $(seq 100); do
     port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
