@@ -23,6 +23,7 @@
 
 #include "door/client_input.h"
 #include "door/form_process.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
 
@@ -46,45 +47,11 @@ constexpr std::string_view kNeedTerminal =
     "velmora-door: the forms need a terminal; connect with ssh -t";
 constexpr std::string_view kFormsOnly =
     "velmora-door: only the forms are served here: no commands, no file transfer";
-// The escape sequences a form puts out on its way out, for one killed before it could: the
-// cursor shown, the colours reset, and a line of its own below the last screen.
-constexpr std::string_view kTerminalRestore = "\x1b[0m\x1b[?25h\r\n";
-
-// Why a running form was brought to an end, the log's word for it and what the client is told
-// (after the program has put the terminal back, so the line stands below the last screen).
-enum class Cut { None, ClientLeft, Idle, SessionTime, InputRate, ServerStop };
-struct CutRow {
-  Cut cut;
-  std::string_view log;
-  std::string_view line;
-};
-constexpr std::array kCuts = {
-    CutRow{Cut::ClientLeft, "client left", ""},
-    CutRow{Cut::Idle, "idle", "velmora-door: no key for too long; the session has ended"},
-    CutRow{Cut::SessionTime, "session time", "velmora-door: the session's time is up"},
-    CutRow{Cut::InputRate, "input rate",
-           "velmora-door: input came faster than a person types; the session has ended"},
-    CutRow{Cut::ServerStop, "server stopped",
-           "velmora-door: the server is shutting down; the session has ended"},
-};
-const CutRow& RowFor(Cut cut) {
-  return *std::find_if(kCuts.begin(), kCuts.end(),
-                       [cut](const CutRow& row) { return row.cut == cut; });
-}
-
-// A program that does not end within this long after its hangup is killed.
-constexpr std::int64_t kHangupGraceMs = 5000;
 constexpr std::size_t kMaxPendingInput = 64 * 1024;
 constexpr std::int64_t kLingerMs = 2000;
-// Window changes reach the form at most this often, the latest one; each costs the input
-// budget this many bytes (about its size on the wire), so a flood of them is cut as typing is.
-constexpr std::int64_t kResizeEveryMs = 50;
+// Each window change costs the input budget this many bytes (about its size on the wire), so a
+// flood of them is cut as typing is.
 constexpr std::int64_t kWindowChangeCost = 32;
-
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? name : "KILL";
-}
 
 class DoorSession {
  public:
@@ -207,7 +174,7 @@ class DoorSession {
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
-    record_.files = SavedFiles();
+    record_.files = SavedFiles(folderFd_);
   }
 
   void Relay() {
@@ -215,23 +182,24 @@ class DoorSession {
     while (!programEnded_) {
       const std::int64_t now = NowMs();
       if (cut_ == Cut::None) {
-        cut_ = Gone()                                                    ? Cut::ClientLeft
-               : stopRequested                                           ? Cut::ServerStop
-               : inputFlood_                                             ? Cut::InputRate
-               : now - formStartMs_ >= settings_.sessionSeconds * 1000LL ? Cut::SessionTime
-               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL      ? Cut::Idle
-                                                                         : Cut::None;
+        cut_ = ChooseCut({.clientGone = Gone(),
+                          .stopRequested = stopRequested != 0,
+                          .inputFlood = inputFlood_,
+                          .sessionMs = now - formStartMs_,
+                          .idleMs = now - lastKeyMs_,
+                          .sessionLimitMs = settings_.sessionSeconds * 1000LL,
+                          .idleLimitMs = settings_.idleSeconds * 1000LL});
       }
       if (cut_ != Cut::None && hangupAt == 0) {
         hangupAt = now;
         // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
         // When no one is left to read what it writes, its terminal is hung up as well.
-        if (!SignalForm(SIGHUP) || cut_ == Cut::ClientLeft) {
+        if (!SignalForm(terminal_, SIGHUP) || cut_ == Cut::ClientLeft) {
           CloseTerminal();
         }
       }
       if (hangupAt != 0 && now - hangupAt > kHangupGraceMs && terminal_ >= 0) {
-        SignalForm(SIGKILL);
+        SignalForm(terminal_, SIGKILL);
         CloseTerminal();
       }
       if (hangupAt != 0 && now - hangupAt > 2 * kHangupGraceMs) {
@@ -274,15 +242,12 @@ class DoorSession {
   std::string Ending() {
     if (status_ && WIFEXITED(*status_)) {
       ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
-      return "exit " + std::to_string(WEXITSTATUS(*status_));
+    } else {
+      const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
+      ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
     }
-    const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
-    ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
-    return "signal " + name;
+    return EndingWords(status_);
   }
-
-  // To the form's process group, through its terminal: the form runs as another user.
-  bool SignalForm(int signal) { return terminal_ >= 0 && ::ioctl(terminal_, TIOCSIG, signal) == 0; }
 
   bool ClientWritable() const {
     pollfd socket{ssh_get_fd(session_), POLLOUT, 0};
@@ -307,19 +272,8 @@ class DoorSession {
     return false;
   }
 
-  // Keys typed before the program has taken its terminal over would meet the terminal's line
-  // editing (echoed, CR made LF, thrown away when the program switches modes), so they wait
-  // until the terminal is in raw mode.
-  bool TerminalTaken() {
-    if (!terminalTaken_) {
-      termios modes{};
-      terminalTaken_ = ::tcgetattr(terminal_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
-    }
-    return terminalTaken_;
-  }
-
   void FlushInput() {
-    while (!pendingInput_.empty() && terminal_ >= 0 && TerminalTaken()) {
+    while (!pendingInput_.empty() && terminal_ >= 0 && TerminalTaken(terminal_, &terminalTaken_)) {
       const ssize_t put = ::write(terminal_, pendingInput_.data(), pendingInput_.size());
       if (put <= 0) {
         return;
@@ -347,30 +301,6 @@ class DoorSession {
       ::close(terminal_);
       terminal_ = -1;
     }
-  }
-
-  // Only regular files count: the monitor removes anything else the form left.
-  std::vector<std::string> SavedFiles() const {
-    std::vector<std::string> files;
-    DIR* folder = folderFd_ >= 0 ? ::fdopendir(folderFd_) : nullptr;
-    if (folder == nullptr) {
-      return files;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-      std::string name = entry->d_name;
-      if (entry->d_type != DT_REG) {
-        continue;
-      }
-      for (char& c : name) {
-        if (c <= ' ' || c > '~') {
-          c = '?';
-        }
-      }
-      files.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(files.begin(), files.end());
-    return files;
   }
 
   bool SessionClosed() const {

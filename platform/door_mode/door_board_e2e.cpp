@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "joinform/joinform_e2e_session.h"
+#include "tests/ansi_bbs_screen.h"
+#include "tests/screen_text.h"
 #include "tests/telnet_caller.h"
 
 namespace velmora {
@@ -89,21 +91,6 @@ int Await(pid_t child, std::chrono::seconds limit) {
     std::this_thread::sleep_for(20ms);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// What was drawn with the control sequences taken out: a line typed out letter by letter is
-// whole again.
-std::string WithoutControls(std::string_view bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      for (i += 2; i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e); ++i) {
-      }
-    } else if (bytes[i] != '\x1b') {
-      text += bytes[i];
-    }
-  }
-  return text;
 }
 
 bool HoldsSocket(pid_t pid, ino_t socketInode) {
@@ -170,9 +157,15 @@ int RunOnSocket(const std::string& joinform, const fs::path& work, const fs::pat
   caller.Drain(300);
   Check(status == 0, "exit status 0, not " + std::to_string(status));
   Check(Slurp(work / "VEL_CODE.APP") == ExpectedFile(), "VEL_CODE.APP byte for byte");
-  Check(WithoutControls(caller.shown()).find("thanx for filling") != std::string::npos,
-        "the closing screen drawn (shown.bin)");
-  std::ofstream(scratch / "shown.bin", std::ios::binary) << caller.shown();
+  // The closing screen as the caller's ANSI-BBS terminal shows it.
+  AnsiBbsScreen screen(false);
+  screen.Feed(caller.shown());
+  for (const RowEnd& end : ExpectedRowEnds()) {
+    std::string row = ScreenText(screen.Shown(), 1, end.row, 80, 1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    Check(row.ends_with(end.text),
+          "row " + std::to_string(end.row) + " ends with \"" + end.text + "\": \"" + row + "\"");
+  }
 
   // The connection is the board's again: it reaches the caller, the caller reaches it.
   const std::size_t before = caller.shown().size();
