@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # velmora-door end to end, with Debian's OpenSSH client against a door on 127.0.0.1:
 #   join      a whole joinform session in tmux; VEL_CODE.APP byte for byte; exit 0 passed back
+#   telnet    the same joinform session with Debian's telnet client in tmux, through the prompt
 #   order     a whole orderform session in tmux: F1 live on the silent timer, a resize, the
 #             file, exit 0
 #   refusals  exec, SFTP, forwarding both ways, a second channel, a wrong login name, a client
@@ -101,6 +102,22 @@ wait_status() {
 # A lone Esc needs a pause on both sides: remote terminals wait longer for what may follow.
 escape() { sleep 1.5; send Escape; sleep 1.5; }
 
+# The joinform session of the join and telnet modes, from the opening screen to the end.
+join_session() {
+  wait_for "v e l m o r a !"
+  send Enter
+  wait_for "c o d e r"
+  send Down; sleep 0.5; send Enter
+  wait_for "handle/nick"
+  send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
+  send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
+  send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
+  send M-s
+  wait_for "done..." 10
+  escape
+  wait_for "c o d e r"
+  escape
+}
 expected_request() {  # HANDLE WHO1
   "$printLogo"
   printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
@@ -190,20 +207,25 @@ case "$mode" in
   join)
     start_server join
     tmux_ssh join
-    wait_for "v e l m o r a !"
-    send Enter
-    wait_for "c o d e r"
-    send Down; sleep 0.5; send Enter
-    wait_for "handle/nick"
-    send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
-    send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
-    send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
-    send M-s
-    wait_for "done..." 10
-    escape
-    wait_for "c o d e r"
-    escape
+    join_session
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
+    expected_application >"$work/expected"
+    compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
+    log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
+    ;;
+  telnet)
+    # Debian's telnet client, as a caller without a BBS terminal would use it: the prompt,
+    # then the same session; the form draws for the terminal type telnet reports (TTYPE).
+    start_server telnet --telnet 127.0.0.1:0
+    telnet_port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+      "$root/door.log")"
+    [ -n "$telnet_port" ] || fail "no telnet listener"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+      "env -i PATH=\"$PATH\" LANG=C.UTF-8 TERM=xterm-256color telnet -8 -E 127.0.0.1 $telnet_port; echo \$? >'$work/status'; exec sleep 300"
+    wait_for "type join"
+    send -l join; send Enter
+    join_session
+    wait_for "Connection closed by foreign host" 30
     expected_application >"$work/expected"
     compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"

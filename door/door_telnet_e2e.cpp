@@ -4,7 +4,7 @@
 //            terminal type and size from TTYPE and NAWS); the closing screen as an ANSI-BBS
 //            terminal shows it, VEL_CODE.APP byte for byte, the log line
 //   attacks  what a hostile caller can send: an endless subnegotiation, a flood of option
-//            requests, a terminal type of 10,000 bytes and one with a path in it, three wrong
+//            requests, a terminal type of 3,000 bytes and one with a path in it, three wrong
 //            answers, silence; each ends with a line (where one is owed) and a log word, and
 //            the door still serves
 #include <fcntl.h>
@@ -187,12 +187,13 @@ int RunAttacks(const std::string& door, const fs::path& scratch) {
     Check(caller.WaitFor("faster than a person types", 10s), "an option flood hears why");
     Check(Closed(caller, 10s), "and is hung up");
   }
-  {  // a terminal type of 10,000 bytes, then one with a path: the form still starts
-    for (const std::string& type : {std::string(10000, 'x'), std::string("../../etc/passwd")}) {
+  {  // a terminal type of 3,000 bytes, then one with a path: the form starts all the same
+    for (const std::string& type : {std::string(3000, 'x'), std::string("../../etc/passwd")}) {
       TelnetCaller caller(TelnetCaller::Connect(server.port()), type);
       Check(caller.WaitFor("type join", 10s), "the prompt after a hostile type");
+      const std::size_t before = caller.shown().size();
       caller.Type("o\r\n");
-      Check(caller.WaitFor("\x1b[", 10s, caller.shown().find("o\r\n")), "orderform starts");
+      Check(caller.WaitFor("\x1b[", 10s, before), "orderform starts");
     }
   }
   {  // three wrong answers

@@ -100,7 +100,9 @@ void TelnetLink::Handle(const telnet_event_t& event) {
       break;
     case TELNET_EV_TTYPE:
       if (event.ttype.cmd == TELNET_TTYPE_IS && !terminalType_ && event.ttype.name != nullptr) {
-        terminalType_ = std::string(event.ttype.name).substr(0, kMaxTypeLength);
+        // An overlong name is kept empty rather than cut: cut, it could pass for another.
+        const std::string_view name = event.ttype.name;
+        terminalType_ = std::string(name.size() <= kMaxTypeLength ? name : std::string_view());
       }
       break;
     case TELNET_EV_WARNING:

@@ -6,8 +6,8 @@
 // inherited socket both speak through it.
 //
 // Everything the peer sends is bounded: a subnegotiation longer than libtelnet's buffer or a
-// broken command sequence fails the link, a terminal type is kept to its first kMaxTypeLength
-// bytes, and replies to negotiation that the peer never reads fail it once they pass
+// broken command sequence fails the link, a terminal type longer than kMaxTypeLength bytes is
+// kept as an empty one, and replies to negotiation that the peer never reads fail it once they pass
 // kMaxPendingOutput.
 #pragma once
 
@@ -51,7 +51,8 @@ class TelnetLink {
   std::size_t pendingOutput() const { return output_.size(); }
   // The latest window size the terminal reported (NAWS), once, then nullopt until it changes.
   std::optional<TelnetWindow> TakeWindow();
-  // The first terminal type the terminal named (TTYPE IS), unchecked beyond its length.
+  // The first terminal type the terminal named (TTYPE IS), unchecked beyond its length;
+  // empty when it was too long.
   const std::optional<std::string>& terminalType() const { return terminalType_; }
   // The peer broke the protocol or would not read: hang up.
   bool failed() const { return failed_; }

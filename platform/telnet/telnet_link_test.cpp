@@ -138,11 +138,12 @@ TEST(TelnetLink, AsksForTheTerminalTypeOnceAndKeepsTheFirst) {
 }
 
 TEST(TelnetLink, HostilePeersAreBounded) {
-  {  // a terminal type of 3,000 bytes is cut to its first 64
-    TelnetLink link;
-    link.Receive("\xff\xfa\x18\x00"s + std::string(3000, 'x') + "\xff\xf0"s);
-    ASSERT_TRUE(link.terminalType().has_value());
-    EXPECT_EQ(link.terminalType()->size(), TelnetLink::kMaxTypeLength);
+  {  // a terminal type longer than 64 bytes is an empty one, not its first 64
+    for (const std::size_t length : {std::size_t{64}, std::size_t{65}, std::size_t{3000}}) {
+      TelnetLink link;
+      link.Receive("\xff\xfa\x18\x00"s + std::string(length, 'x') + "\xff\xf0"s);
+      EXPECT_EQ(link.terminalType(), length <= 64 ? std::string(length, 'x') : "");
+    }
   }
   {  // a subnegotiation that never ends fails the link instead of growing a buffer
     TelnetLink link;
