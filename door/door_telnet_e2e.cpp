@@ -1,5 +1,6 @@
 // velmora-door's telnet front end to end, with a scripted telnet caller on 127.0.0.1:
 // Usage: door_telnet_e2e join|attacks VELMORA_DOOR
+//        door_telnet_e2e callers PORT COUNT   (for door_benchmark.sh)
 //   join     the prompt, then a whole joinform session (Return as CR NUL and as CR LF, the
 //            terminal type and size from TTYPE and NAWS); the closing screen as an ANSI-BBS
 //            terminal shows it, VEL_CODE.APP byte for byte, the log line
@@ -15,12 +16,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "joinform/joinform_e2e_session.h"
 #include "tests/ansi_bbs_screen.h"
@@ -222,11 +225,62 @@ int RunAttacks(const std::string& door, const fs::path& scratch) {
   return failures == 0 ? 0 : 1;
 }
 
+// COUNT callers at once on a running door, each choosing orderform and saving a request of its
+// own (handle benchI, first name whoI). Prints one line per caller: "I PROMPT_MS FORM_MS OK",
+// the time from connecting to the prompt's first byte and from the answer to the form's.
+int RunCallers(int port, int count) {
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  std::vector<std::thread> callers;
+  for (int i = 0; i < count; ++i) {
+    callers.emplace_back([port, i, &lines] {
+      const auto start = Clock::now();
+      TelnetCaller caller(TelnetCaller::Connect(port));
+      const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+      };
+      bool ok = caller.WaitFor("\r\n", 60s);
+      const auto prompt = Clock::now() - start;
+      caller.WaitFor("form): ", 60s);
+      caller.Type("order\r\n");
+      const auto answered = Clock::now();
+      const std::size_t before = caller.shown().size();
+      ok = ok && caller.WaitFor("\x1b[", 60s, before + 7);
+      const auto form = Clock::now() - answered;
+      const std::string handle = "bench" + std::to_string(i + 1);
+      const std::string who = "who" + std::to_string(i + 1);
+      for (const std::string& keys :
+           {std::string("\r") + handle + "\r\x1b[6~" + who, std::string("\r\x1bs"),
+            std::string("\x1b"), std::string("\x1b")}) {
+        for (const auto until = Clock::now() + 2500ms; Clock::now() < until;) {
+          caller.Pump(50);
+        }
+        caller.Type(keys);
+      }
+      for (const auto until = Clock::now() + 120s; Clock::now() < until && caller.Pump(200);) {
+      }
+      lines[static_cast<std::size_t>(i)] = std::to_string(i + 1) + " " +
+                                           std::to_string(ms(prompt)) + " " +
+                                           std::to_string(ms(form)) + (ok ? " ok" : " failed");
+    });
+  }
+  for (std::thread& caller : callers) {
+    caller.join();
+  }
+  for (const std::string& line : lines) {
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace velmora
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  if (argc == 4 && std::string(argv[1]) == "callers") {
+    std::signal(SIGPIPE, SIG_IGN);
+    return velmora::RunCallers(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: door_telnet_e2e join|attacks VELMORA_DOOR\n");
     return 2;
