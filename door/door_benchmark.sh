@@ -25,6 +25,15 @@ pss_kb() {  # PSS of a process and everything below it, in kB
   done
   echo "$total"
 }
+checked() {  # COUNT ROOT: how many of bench1..COUNT saved a whole request of their own
+  local passed=0 i file
+  for i in $(seq "$1"); do
+    file="$(grep -l -x -F "handle - bench$i"$'\r' "$2"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
+    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
+      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
+  done
+  echo "$passed"
+}
 keys() {
   sleep 1; printf '\r%s\r\x1b[6~%s' "$1" "$2"; sleep 0.5; printf '\r\x1bs'
   sleep 2; printf '\x1b'; sleep 2; printf '\x1b'; sleep 120
@@ -75,12 +84,7 @@ for count in "${counts[@]}"; do
   cpu_ms=$(( (utime + stime + cutime + cstime) * 1000 / $(getconf CLK_TCK) ))
   kill -TERM "$server"
   wait "$server" || true
-  passed=0
-  for i in $(seq "$count"); do
-    file="$(grep -l -x -F "handle - bench$i"$'\r' "$root"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
-    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
-      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
-  done
+  passed="$(checked "$count" "$root")"
   sort -n "$work"/connect-* >"$work/connect"
   median="$(awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}' "$work/connect")"
   p95="$(awk '{a[NR]=$1} END {print a[int(NR*0.95)]}' "$work/connect")"
@@ -95,15 +99,6 @@ for count in "${counts[@]}"; do
 done
 
 # --- telnet
-checked() {  # COUNT ROOT: how many of bench1..COUNT saved a whole request of their own
-  local passed=0 i file
-  for i in $(seq "$1"); do
-    file="$(grep -l -x -F "handle - bench$i"$'\r' "$2"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
-    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
-      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
-  done
-  echo "$passed"
-}
 work="$(mktemp -d)"
 root="$work/root"
 mkdir -p "$root"

@@ -169,8 +169,9 @@ class DoorSession {
     }
     terminal_ = started->terminal;
     folderFd_ = started->folder;
-    lastKeyMs_ = formStartMs_ = NowMs();
-    budget_.emplace(settings_.inputBytesPerSecond, formStartMs_);
+    const std::int64_t now = NowMs();
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, now);
+    budget_.emplace(settings_.inputBytesPerSecond, now);
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
@@ -178,32 +179,16 @@ class DoorSession {
   }
 
   void Relay() {
-    std::int64_t hangupAt = 0;
     while (!programEnded_) {
       const std::int64_t now = NowMs();
-      if (cut_ == Cut::None) {
-        cut_ = ChooseCut({.clientGone = Gone(),
-                          .stopRequested = stopRequested != 0,
-                          .inputFlood = inputFlood_,
-                          .sessionMs = now - formStartMs_,
-                          .idleMs = now - lastKeyMs_,
-                          .sessionLimitMs = settings_.sessionSeconds * 1000LL,
-                          .idleLimitMs = settings_.idleSeconds * 1000LL});
+      const FormWatch::Step step = watch_->Turn(
+          {.gone = Gone(), .stopRequested = stopRequested != 0, .inputFlood = inputFlood_},
+          terminal_, now);
+      if (step == FormWatch::Step::kGiveUp) {
+        break;
       }
-      if (cut_ != Cut::None && hangupAt == 0) {
-        hangupAt = now;
-        // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
-        // When no one is left to read what it writes, its terminal is hung up as well.
-        if (!SignalForm(terminal_, SIGHUP) || cut_ == Cut::ClientLeft) {
-          CloseTerminal();
-        }
-      }
-      if (hangupAt != 0 && now - hangupAt > kHangupGraceMs && terminal_ >= 0) {
-        SignalForm(terminal_, SIGKILL);
+      if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
-      }
-      if (hangupAt != 0 && now - hangupAt > 2 * kHangupGraceMs) {
-        break;  // the monitor ends what is left of the sandbox with us
       }
       if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
         ResizeTerminal(terminal_, size_);
@@ -212,7 +197,7 @@ class DoorSession {
       }
       FlushInput();
       // What the client has not taken yet stays in the form's terminal, not in our memory.
-      WatchTerminal(ssh_channel_window_size(channel_) > 0 && cut_ != Cut::ClientLeft &&
+      WatchTerminal(ssh_channel_window_size(channel_) > 0 && watch_->cut() != Cut::ClientLeft &&
                     ClientWritable());
       ssh_event_dopoll(event_, resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
     }
@@ -220,33 +205,30 @@ class DoorSession {
     while (terminal_ >= 0 && ReadTerminal()) {
     }
     CloseTerminal();
-    if (cut_ == Cut::ClientLeft) {
-      record_.ending = std::string(RowFor(cut_).log);
+    const FormEnding ending = EndingOf(watch_->cut(), status_);
+    record_.ending = ending.log;
+    if (watch_->cut() == Cut::ClientLeft) {
       return;
     }
-    if (!status_ || WIFSIGNALED(*status_)) {
+    if (ending.restore) {
       ssh_channel_write(channel_, kTerminalRestore.data(),
                         static_cast<std::uint32_t>(kTerminalRestore.size()));
     }
-    if (cut_ != Cut::None) {
-      WriteLine(RowFor(cut_).line);
-      record_.ending = std::string(RowFor(cut_).log) + ", " + Ending();
-    } else {
-      record_.ending = Ending();
+    if (!ending.line.empty()) {
+      WriteLine(ending.line);
     }
+    SendExit();
     CloseChannel();
   }
 
-  // The program's wait status as the log says it, sent to the client as exit-status or
-  // exit-signal.
-  std::string Ending() {
+  // The program's wait status, sent to the client as exit-status or exit-signal.
+  void SendExit() {
     if (status_ && WIFEXITED(*status_)) {
       ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
     } else {
       const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
       ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
     }
-    return EndingWords(status_);
   }
 
   bool ClientWritable() const {
@@ -474,7 +456,7 @@ class DoorSession {
   static int OnData(ssh_session, ssh_channel, void* data, std::uint32_t length, int isStderr,
                     void* userdata) {
     DoorSession& self = From(userdata);
-    if (isStderr || !self.budget_ || self.cut_ != Cut::None) {
+    if (isStderr || !self.budget_ || self.watch_->cut() != Cut::None) {
       return static_cast<int>(length);  // before the form starts, or while it ends: dropped
     }
     const std::int64_t now = NowMs();
@@ -482,7 +464,7 @@ class DoorSession {
       self.inputFlood_ = true;
       return static_cast<int>(length);
     }
-    self.lastKeyMs_ = now;
+    self.watch_->Typed(now);
     if (self.pendingInput_.size() + length <= kMaxPendingInput) {
       self.pendingInput_.append(static_cast<const char*>(data), length);
     }
@@ -542,9 +524,7 @@ class DoorSession {
   std::string pendingInput_;
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
-  std::int64_t formStartMs_ = 0;
-  std::int64_t lastKeyMs_ = 0;
-  Cut cut_ = Cut::None;
+  std::optional<FormWatch> watch_;  // once the form runs
   bool programEnded_ = false;
   std::optional<int> status_;
 };

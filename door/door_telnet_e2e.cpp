@@ -27,6 +27,7 @@
 
 #include "joinform/joinform_e2e_session.h"
 #include "tests/ansi_bbs_screen.h"
+#include "tests/e2e_checks.h"
 #include "tests/screen_text.h"
 #include "tests/telnet_caller.h"
 
@@ -36,21 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-int failures = 0;
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A door with its own root, SSH and telnet on free ports of 127.0.0.1.
 class Door {
@@ -148,10 +134,10 @@ int RunJoin(const std::string& door, const fs::path& scratch) {
     }
   }
   Check(saved == ExpectedFile(), "VEL_CODE.APP byte for byte");
-  if (failures != 0) {
+  if (Failures() != 0) {
     std::fprintf(stderr, "%s", server.Log().c_str());
   }
-  return failures == 0 ? 0 : 1;
+  return Failures() == 0 ? 0 : 1;
 }
 
 // The caller's connection ends within `limit`.
@@ -219,10 +205,10 @@ int RunAttacks(const std::string& door, const fs::path& scratch) {
     TelnetCaller caller(TelnetCaller::Connect(server.port()));
     Check(caller.WaitFor("type join", 10s), "the door still answers");
   }
-  if (failures != 0) {
+  if (Failures() != 0) {
     std::fprintf(stderr, "%s", server.Log().c_str());
   }
-  return failures == 0 ? 0 : 1;
+  return Failures() == 0 ? 0 : 1;
 }
 
 // COUNT callers at once on a running door, each choosing orderform and saving a request of its

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <csignal>
+#include <optional>
+
 #include "door/client_input.h"
 #include "door/connection_limits.h"
 #include "door/door_options.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
 #include "door/telnet_prompt.h"
@@ -379,6 +383,61 @@ TEST(TelnetPrompt, AsksAgainThenGivesUpAndKeepsAnswersShort) {
   EXPECT_EQ(flood.Feed(std::string(20, '\b') + "order\r").form, Form::Order);
   EXPECT_EQ(kTelnetPrompt.find('\n', 2), std::string_view::npos);  // one line
   EXPECT_LE(kTelnetPrompt.size() - 2, 79U);
+}
+
+TEST(FormWatch, TheFirstCutThatAppliesIsKeptAndTheHangupRunsItsCourse) {
+  struct Case {
+    ClientFacts client;
+    std::int64_t atMs;  // since the form started; the last key at 1000 ms
+    Cut cut;
+  };
+  const Case cases[] = {
+      {{}, 60'000, Cut::None},
+      {{.gone = true, .stopRequested = true, .inputFlood = true}, 0, Cut::ClientLeft},
+      {{.stopRequested = true, .inputFlood = true}, 0, Cut::ServerStop},
+      {{.inputFlood = true}, 0, Cut::InputRate},
+      {{}, 3'600'000, Cut::SessionTime},  // before idle: both apply
+      {{}, 601'000, Cut::Idle},
+      {{}, 600'999, Cut::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atMs);
+    FormWatch watch(3600, 600, 0);
+    watch.Typed(1000);
+    watch.Turn(c.client, -1, c.atMs);
+    EXPECT_EQ(watch.cut(), c.cut);
+  }
+  // With no terminal left to signal, it is closed at once and given up on after twice the grace.
+  FormWatch watch(3600, 600, 0);
+  EXPECT_EQ(watch.Turn({.stopRequested = true}, -1, 100), FormWatch::Step::kCloseTerminal);
+  EXPECT_EQ(watch.Turn({}, -1, 100 + 2 * kHangupGraceMs), FormWatch::Step::kGoOn);
+  EXPECT_EQ(watch.Turn({}, -1, 101 + 2 * kHangupGraceMs), FormWatch::Step::kGiveUp);
+  EXPECT_EQ(watch.cut(), Cut::ServerStop);
+}
+
+TEST(FormWatch, EndingsInTheLogsWords) {
+  const int exited0 = 0;      // wait status of exit(0)
+  const int hungUp = SIGHUP;  // of death by SIGHUP
+  struct Case {
+    Cut cut;
+    std::optional<int> status;
+    bool restore;
+    bool line;
+    std::string log;
+  };
+  const Case cases[] = {
+      {Cut::None, exited0, false, false, "exit 0"},
+      {Cut::Idle, hungUp, true, true, "idle, signal HUP"},
+      {Cut::ServerStop, std::nullopt, true, true, "server stopped, signal KILL"},
+      {Cut::ClientLeft, hungUp, false, false, "client left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    const FormEnding ending = EndingOf(c.cut, c.status);
+    EXPECT_EQ(ending.restore, c.restore);
+    EXPECT_EQ(!ending.line.empty(), c.line);
+    EXPECT_EQ(ending.log, c.log);
+  }
 }
 
 }  // namespace

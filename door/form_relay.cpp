@@ -32,13 +32,44 @@ const CutRow& RowFor(Cut cut) {
                        [cut](const CutRow& row) { return row.cut == cut; });
 }
 
-Cut ChooseCut(const CutFacts& facts) {
-  return facts.clientGone                          ? Cut::ClientLeft
-         : facts.stopRequested                     ? Cut::ServerStop
-         : facts.inputFlood                        ? Cut::InputRate
-         : facts.sessionMs >= facts.sessionLimitMs ? Cut::SessionTime
-         : facts.idleMs >= facts.idleLimitMs       ? Cut::Idle
-                                                   : Cut::None;
+FormWatch::Step FormWatch::Turn(const ClientFacts& client, int terminal, std::int64_t nowMs) {
+  if (cut_ == Cut::None) {
+    cut_ = client.gone                           ? Cut::ClientLeft
+           : client.stopRequested                ? Cut::ServerStop
+           : client.inputFlood                   ? Cut::InputRate
+           : nowMs - startMs_ >= sessionLimitMs_ ? Cut::SessionTime
+           : nowMs - lastKeyMs_ >= idleLimitMs_  ? Cut::Idle
+                                                 : Cut::None;
+    if (cut_ == Cut::None) {
+      return Step::kGoOn;
+    }
+    cutAt_ = nowMs;
+    return !SignalForm(terminal, SIGHUP) || cut_ == Cut::ClientLeft ? Step::kCloseTerminal
+                                                                    : Step::kGoOn;
+  }
+  if (nowMs - cutAt_ > 2 * kHangupGraceMs) {
+    return Step::kGiveUp;
+  }
+  if (nowMs - cutAt_ > kHangupGraceMs && terminal >= 0) {
+    SignalForm(terminal, SIGKILL);
+    return Step::kCloseTerminal;
+  }
+  return Step::kGoOn;
+}
+
+FormEnding EndingOf(Cut cut, const std::optional<int>& status) {
+  if (cut == Cut::ClientLeft) {
+    return {false, {}, std::string(RowFor(cut).log)};
+  }
+  FormEnding ending;
+  ending.restore = !status || WIFSIGNALED(*status);
+  if (cut == Cut::None) {
+    ending.log = EndingWords(status);
+  } else {
+    ending.line = RowFor(cut).line;
+    ending.log = std::string(RowFor(cut).log) + ", " + EndingWords(status);
+  }
+  return ending;
 }
 
 bool SignalForm(int terminal, int signal) {

@@ -22,17 +22,47 @@ struct CutRow {
 };
 const CutRow& RowFor(Cut cut);
 
-// The first cut that applies now, in this order of precedence.
-struct CutFacts {
-  bool clientGone = false;
+// What a front knows of its client at each turn of its loop.
+struct ClientFacts {
+  bool gone = false;
   bool stopRequested = false;
   bool inputFlood = false;
-  std::int64_t sessionMs = 0;  // since the form started
-  std::int64_t idleMs = 0;     // since the last key
-  std::int64_t sessionLimitMs = 0;
-  std::int64_t idleLimitMs = 0;
 };
-Cut ChooseCut(const CutFacts& facts);
+
+// The limits and the hangup of one running form, asked once per turn of a front's loop. The
+// first cut that applies is kept. The form is then hung up at once, as a modem hangup would (it
+// restores the terminal and ends by SIGHUP), its terminal closed too when no one is left to
+// read it; killed when it has not ended within kHangupGraceMs; and given up on after twice that
+// (the monitor ends what is left of the sandbox with the front).
+class FormWatch {
+ public:
+  enum class Step { kGoOn, kCloseTerminal, kGiveUp };
+
+  FormWatch(int sessionSeconds, int idleSeconds, std::int64_t startMs)
+      : sessionLimitMs_(sessionSeconds * 1000LL),
+        idleLimitMs_(idleSeconds * 1000LL),
+        startMs_(startMs),
+        lastKeyMs_(startMs) {}
+  void Typed(std::int64_t nowMs) { lastKeyMs_ = nowMs; }
+  Step Turn(const ClientFacts& client, int terminal, std::int64_t nowMs);
+  Cut cut() const { return cut_; }
+
+ private:
+  std::int64_t sessionLimitMs_;
+  std::int64_t idleLimitMs_;
+  std::int64_t startMs_;
+  std::int64_t lastKeyMs_;
+  std::int64_t cutAt_ = 0;
+  Cut cut_ = Cut::None;
+};
+
+// What a front sends once the form's last output is out, and the log's words for the end.
+struct FormEnding {
+  bool restore = false;   // kTerminalRestore first: the form was killed before it could
+  std::string_view line;  // ours, on a line of its own; empty for none
+  std::string log;
+};
+FormEnding EndingOf(Cut cut, const std::optional<int>& status);
 
 // A program that does not end within this long after its hangup is killed.
 inline constexpr std::int64_t kHangupGraceMs = 5000;

@@ -126,38 +126,22 @@ class TelnetSession {
     terminal_ = started->terminal;
     ending_ = started->ending;
     typed_.clear();  // what came with the answer was for the prompt
-    lastKeyMs_ = formStartMs_ = NowMs();
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, NowMs());
     Relay();
     record_.files = SavedFiles(started->folder);
   }
 
   void Relay() {
-    std::int64_t hangupAt = 0;
     while (!status_) {
       const std::int64_t now = NowMs();
-      if (cut_ == Cut::None) {
-        cut_ = ChooseCut({.clientGone = gone_,
-                          .stopRequested = stopRequested != 0,
-                          .inputFlood = flood_,
-                          .sessionMs = now - formStartMs_,
-                          .idleMs = now - lastKeyMs_,
-                          .sessionLimitMs = settings_.sessionSeconds * 1000LL,
-                          .idleLimitMs = settings_.idleSeconds * 1000LL});
+      const FormWatch::Step step =
+          watch_->Turn({.gone = gone_, .stopRequested = stopRequested != 0, .inputFlood = flood_},
+                       terminal_, now);
+      if (step == FormWatch::Step::kGiveUp) {
+        break;
       }
-      if (cut_ != Cut::None && hangupAt == 0) {
-        hangupAt = now;
-        // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
-        // When no one is left to read what it writes, its terminal is hung up as well.
-        if (!SignalForm(terminal_, SIGHUP) || cut_ == Cut::ClientLeft) {
-          CloseTerminal();
-        }
-      }
-      if (hangupAt != 0 && now - hangupAt > kHangupGraceMs && terminal_ >= 0) {
-        SignalForm(terminal_, SIGKILL);
+      if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
-      }
-      if (hangupAt != 0 && now - hangupAt > 2 * kHangupGraceMs) {
-        break;  // the monitor ends what is left of the sandbox with us
       }
       if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
         ResizeTerminal(terminal_, ClampTerminalSize(window_->columns, window_->rows));
@@ -170,19 +154,14 @@ class TelnetSession {
     while (terminal_ >= 0 && ReadTerminal()) {
     }
     CloseTerminal();
-    if (cut_ == Cut::ClientLeft) {
-      record_.ending = std::string(RowFor(cut_).log);
-      return;
-    }
-    if (!status_ || WIFSIGNALED(*status_)) {
+    const FormEnding ending = EndingOf(watch_->cut(), status_);
+    if (ending.restore && !gone_) {
       Send(kTerminalRestore);
     }
-    if (cut_ != Cut::None) {
-      Say(RowFor(cut_).line);
-      record_.ending = std::string(RowFor(cut_).log) + ", " + EndingWords(status_);
-    } else {
-      record_.ending = EndingWords(status_);
+    if (!ending.line.empty()) {
+      Say(ending.line);
     }
+    record_.ending = ending.log;
   }
 
   // One wait on the socket (and the form's terminal and ending pipe, once there is a form).
@@ -254,7 +233,9 @@ class TelnetSession {
     const std::string typed = link_.TakeTyped();
     if (!typed.empty()) {
       typed_ += typed;
-      lastKeyMs_ = NowMs();
+      if (watch_) {
+        watch_->Typed(NowMs());
+      }
     }
     if (const auto window = link_.TakeWindow()) {
       window_ = window;
@@ -350,9 +331,7 @@ class TelnetSession {
   bool resizePending_ = false;
   std::int64_t lastResizeMs_ = 0;
   std::optional<int> status_;
-  std::int64_t formStartMs_ = 0;
-  std::int64_t lastKeyMs_ = 0;
-  Cut cut_ = Cut::None;
+  std::optional<FormWatch> watch_;  // once the form runs
 };
 
 }  // namespace

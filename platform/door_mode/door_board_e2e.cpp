@@ -30,6 +30,7 @@
 
 #include "joinform/joinform_e2e_session.h"
 #include "tests/ansi_bbs_screen.h"
+#include "tests/e2e_checks.h"
 #include "tests/screen_text.h"
 #include "tests/telnet_caller.h"
 
@@ -41,21 +42,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTimeLine = "your time is up; back to the board\r\n";
-
-int failures = 0;
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Starts PROGRAM --door DROP in `work` with the given descriptors as its 0, 1, 2 and `keep`
 // inherited under its own number, as a board starts its door.
@@ -177,7 +163,7 @@ int RunOnSocket(const std::string& joinform, const fs::path& work, const fs::pat
   Check(::poll(&readable, 1, 5000) == 1 && ::read(handle, &got, 1) == 1 && got == 'G',
         "the board hears the caller");
   ::close(handle);
-  return failures == 0 ? 0 : 1;
+  return Failures() == 0 ? 0 : 1;
 }
 
 // DOOR.SYS with 6 seconds left: orderform on pipes or on a pty of the board's.
@@ -243,7 +229,7 @@ int RunOutOfTime(const std::string& orderform, const fs::path& work, const fs::p
           "the board's terminal modes put back");
   }
   Check(fs::is_empty(work), "nothing saved");
-  return failures == 0 ? 0 : 1;
+  return Failures() == 0 ? 0 : 1;
 }
 
 }  // namespace
