@@ -26,9 +26,6 @@
 #include <vector>
 
 #include "joinform/joinform_e2e_session.h"
-#include "tests/ansi_bbs_screen.h"
-#include "tests/e2e_checks.h"
-#include "tests/screen_text.h"
 #include "tests/telnet_caller.h"
 
 namespace velmora {
@@ -93,17 +90,6 @@ class Door {
   int port_ = 0;
 };
 
-void TypeSession(TelnetCaller& caller) {
-  int enter = 0;
-  for (const Key& key : kSession) {
-    caller.Type(key.bytes == "\r" ? (enter++ % 2 == 0 ? std::string("\r\0", 2) : "\r\n")
-                                  : key.bytes);
-    for (const auto until = Clock::now() + kKeyGap; Clock::now() < until;) {
-      caller.Pump(10);
-    }
-  }
-}
-
 int RunJoin(const std::string& door, const fs::path& scratch) {
   Door server(door, scratch / "root", {});
   Check(server.port() != 0, "the door listens for telnet");
@@ -113,18 +99,11 @@ int RunJoin(const std::string& door, const fs::path& scratch) {
   caller.Type("join");
   caller.Type(std::string("\r\0", 2));
   Check(caller.WaitFor("join\r\n", 5s), "the answer echoed");
-  TypeSession(caller);
+  caller.TypeKeys(kSession, kKeyGap);
   // The form's own pace: the keys are typed long before the screens they lead through.
   for (const auto until = Clock::now() + 150s; Clock::now() < until && caller.Pump(200);) {
   }
-  AnsiBbsScreen screen(false);
-  screen.Feed(caller.shown().substr(caller.shown().find("join\r\n") + 6));
-  for (const RowEnd& end : ExpectedRowEnds()) {
-    std::string row = ScreenText(screen.Shown(), 1, end.row, 80, 1);
-    row.erase(row.find_last_not_of(' ') + 1);
-    Check(row.ends_with(end.text),
-          "row " + std::to_string(end.row) + " ends with \"" + end.text + "\": \"" + row + "\"");
-  }
+  CheckClosingRows(caller.shown().substr(caller.shown().find("join\r\n") + 6));
   Check(server.Logs(" 127\\.0\\.0\\.1:[0-9]+ joinform exit 0 saved VEL_CODE\\.APP "),
         "the log line");
   std::string saved;

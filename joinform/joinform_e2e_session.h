@@ -1,5 +1,5 @@
-// One person's joinform session for the end-to-end tests that run the real program (on a pty,
-// in tmux, as a door, over telnet): the keys, the file it saves and the closing screen's rows.
+// One person's joinform session for the end-to-end tests that run the real program as a door
+// and over telnet: the keys as a terminal sends them, the file it saves and the closing rows.
 #pragma once
 
 #include <chrono>
@@ -9,37 +9,34 @@
 
 #include "contact_address.h"
 #include "joinform/art/join_art.h"
+#include "tests/ansi_bbs_screen.h"
+#include "tests/e2e_checks.h"
+#include "tests/screen_text.h"
 
 namespace velmora {
 
 inline constexpr auto kKeyGap =
     std::chrono::milliseconds(150);  // well past the 50 ms lone-Esc wait
 
-// One key a write, as a terminal sends them, and the same key as tmux names it.
-struct Key {
-  std::string bytes;
-  std::string tmuxKey;
-  bool literal = false;
-};
-
-inline const std::vector<Key> kSession = {
-    {"\r", "Enter"},                   // the opening screen
-    {"\x1b[B", "Down"},                // "c o d e r"
-    {"\r", "Enter"},                   // page 1
-    {"ann", "ann", true},              // handle/nick
-    {"\r", "Enter"},                   //
-    {"Ann Other", "Ann Other", true},  // real name
-    {"\x1b[A", "Up"},                  // back to handle/nick
-    {"\x1b[6~", "NPage"},              // page 2
-    {"c, asm", "c, asm", true},        // languages
-    {"\x1b[6~", "NPage"},              // page 3
-    {"\x1b[B", "Down"},                //
-    {"\x1b[B", "Down"},                // the first reason line
-    {"fun", "fun", true},              //
-    {"\r", "Enter"},                   // stored; the second reason line
-    {"\x1bs", "M-s"},                  // save
-    {"\x1b", "Escape"},                // to the menu
-    {"\x1b", "Escape"},                // to the closing screen
+// One key a write.
+inline const std::vector<std::string> kSession = {
+    "\r",         // the opening screen
+    "\x1b[B",     // "c o d e r"
+    "\r",         // page 1
+    "ann",        // handle/nick
+    "\r",         //
+    "Ann Other",  // real name
+    "\x1b[A",     // back to handle/nick
+    "\x1b[6~",    // page 2
+    "c, asm",     // languages
+    "\x1b[6~",    // page 3
+    "\x1b[B",     //
+    "\x1b[B",     // the first reason line
+    "fun",        //
+    "\r",         // stored; the second reason line
+    "\x1bs",      // save
+    "\x1b",       // to the menu
+    "\x1b",       // to the closing screen
 };
 
 inline std::string ExpectedFile() {
@@ -69,6 +66,18 @@ inline std::vector<RowEnd> ExpectedRowEnds() {
           {22, "zip up some"},
           {23, "samples of"},
           {24, "yer work and send it to " + std::string(ContactAddress)}};
+}
+
+// The closing screen's rows, as an ANSI-BBS terminal shows what the program sent it.
+inline void CheckClosingRows(std::string_view sent) {
+  AnsiBbsScreen screen(false);
+  screen.Feed(sent);
+  for (const RowEnd& end : ExpectedRowEnds()) {
+    std::string row = ScreenText(screen.Shown(), 1, end.row, 80, 1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    Check(row.ends_with(end.text),
+          "row " + std::to_string(end.row) + " ends with \"" + end.text + "\": \"" + row + "\"");
+  }
 }
 
 }  // namespace velmora

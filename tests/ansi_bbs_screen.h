@@ -1,10 +1,12 @@
 // A CP437 ANSI-BBS terminal in miniature, for reading back what the frame writer sends: an
 // 80x25 PC screen where every byte that does not act is a glyph, the DOS ANSI.SYS set (CUP,
 // CUU, CUD, CUF, CUB, ED, EL, SGR 0 1 5 7 30-37 40-47), and with `cterm` CTerm's additions that
-// the writer uses (CHA, REP, ECH, autowrap and cursor visibility, DoorWay's NUL prefix, OSC 4
-// and OSC 104). Autowrap is CTerm's: writing the last column moves the cursor to the next row
-// at once, and on the bottom row that scrolls. Whatever the kind does not take is noted in
-// `faults`, as is every scroll.
+// the writer uses (CHA, REP, ECH, autowrap and cursor visibility, DoorWay's NUL prefix, iCE
+// colours with their save and restore, OSC 4 and OSC 104). Autowrap is CTerm's: writing the
+// last column moves the cursor to the next row at once, and on the bottom row that scrolls.
+// The CTerm screen starts with iCE on, as a board before us may have left it, so SGR 5 there
+// would be a bright background. Whatever the kind does not take is noted in `faults`, as is
+// every scroll and every SGR 5 under iCE.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +24,7 @@ namespace velmora {
 
 class AnsiBbsScreen {
  public:
-  explicit AnsiBbsScreen(bool cterm) : cterm_(cterm) { ResetPalette(); }
+  explicit AnsiBbsScreen(bool cterm) : cterm_(cterm), ice_(cterm) { ResetPalette(); }
 
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -201,8 +203,16 @@ class AnsiBbsScreen {
     if (prefix != 0) {
       const int mode = at(0, 0);
       const bool set = final == 'h';
-      if (!cterm_ || (final != 'h' && final != 'l')) {
+      if (!cterm_ || (final != 'h' && final != 'l' && final != 's' && final != 'u')) {
         Fault(whole);
+      } else if (prefix == '?' && mode == 33 && final == 's') {
+        savedIce_ = ice_;
+      } else if (prefix == '?' && mode == 33 && final == 'u') {
+        ice_ = savedIce_;
+      } else if (final == 's' || final == 'u') {
+        Fault(whole);  // a bare CSI ? u restores every saved mode
+      } else if (prefix == '?' && mode == 33) {
+        ice_ = set;
       } else if (prefix == '?' && mode == 7) {
         wrap_ = set;
       } else if (prefix == '?' && mode == 25) {
@@ -284,6 +294,9 @@ class AnsiBbsScreen {
       bold_ = true;
     } else if (n == 5) {
       blink_ = true;
+      if (ice_) {
+        Fault("SGR 5 with iCE colours on");
+      }
     } else if (n == 7) {
       reverse_ = true;
     } else if (n >= 30 && n <= 37) {
@@ -325,6 +338,8 @@ class AnsiBbsScreen {
   bool wrap_ = true;
   bool cursorVisible_ = true;
   bool doorWay_ = false;
+  bool ice_;
+  bool savedIce_ = false;
 };
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -86,6 +87,19 @@ class TelnetCaller {
       }
     }
     Raw(wire);
+  }
+
+  // One key a write, `gap` apart, reading meanwhile; Return as telnet clients send it, CR NUL
+  // and CR LF in turn.
+  void TypeKeys(const std::vector<std::string>& keys, std::chrono::milliseconds gap) {
+    int enter = 0;
+    for (const std::string& key : keys) {
+      Type(key == "\r" ? (enter++ % 2 == 0 ? std::string("\r\0", 2) : "\r\n") : key);
+      for (const auto until = std::chrono::steady_clock::now() + gap;
+           std::chrono::steady_clock::now() < until;) {
+        Pump(10);
+      }
+    }
   }
 
   void Raw(std::string_view bytes) {

@@ -29,9 +29,6 @@
 #include <vector>
 
 #include "joinform/joinform_e2e_session.h"
-#include "tests/ansi_bbs_screen.h"
-#include "tests/e2e_checks.h"
-#include "tests/screen_text.h"
 #include "tests/telnet_caller.h"
 
 namespace velmora {
@@ -127,31 +124,14 @@ int RunOnSocket(const std::string& joinform, const fs::path& work, const fs::pat
       Slurp("/proc/" + std::to_string(door) + "/task/" + std::to_string(door) + "/children");
   const pid_t program = std::atoi(children.c_str());
   Check(program > 0 && !HoldsSocket(program, info.st_ino), "the program does not hold the socket");
-  int enter = 0;
-  for (const Key& key : kSession) {
-    // Return as telnet clients send it, both ways in turn.
-    caller.Type(key.bytes == "\r" ? (enter++ % 2 == 0 ? std::string("\r\0", 2) : "\r\n")
-                                  : key.bytes);
-    const auto until = Clock::now() + kKeyGap;
-    while (Clock::now() < until) {
-      caller.Pump(10);
-    }
-  }
+  caller.TypeKeys(kSession, kKeyGap);
   // The program's pacing is its own: the keys are all typed long before it has shown the
   // screens they lead through.
   const int status = Await(door, 150s);
   caller.Drain(300);
   Check(status == 0, "exit status 0, not " + std::to_string(status));
   Check(Slurp(work / "VEL_CODE.APP") == ExpectedFile(), "VEL_CODE.APP byte for byte");
-  // The closing screen as the caller's ANSI-BBS terminal shows it.
-  AnsiBbsScreen screen(false);
-  screen.Feed(caller.shown());
-  for (const RowEnd& end : ExpectedRowEnds()) {
-    std::string row = ScreenText(screen.Shown(), 1, end.row, 80, 1);
-    row.erase(row.find_last_not_of(' ') + 1);
-    Check(row.ends_with(end.text),
-          "row " + std::to_string(end.row) + " ends with \"" + end.text + "\": \"" + row + "\"");
-  }
+  CheckClosingRows(caller.shown());
 
   // The connection is the board's again: it reaches the caller, the caller reaches it.
   const std::size_t before = caller.shown().size();

@@ -67,6 +67,20 @@ int Distance(const std::array<int, 3>& a, int red, int green, int blue) {
   return dr * dr + dg * dg + db * db;
 }
 
+// The nearest of the first `colours` ANSI colours.
+int NearestAnsi(int red, int green, int blue, int colours) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < colours; ++i) {
+    const int d = Distance(kAnsiRgb[i], red, green, blue);
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 
 int Digits(int value) { return value < 10 ? 1 : value < 100 ? 2 : 3; }
@@ -96,14 +110,8 @@ bool ActsOnBbs(std::uint8_t byte, bool cterm) {
   }
 }
 
-// The nearest of the first `colours` ANSI colours.
-int NearestAnsi(int red, int green, int blue, int colours);
-
-constexpr std::string_view kOsc4Reset = "\x1b]104\x1b\\";
-constexpr std::string_view kConsolePaletteReset = "\x1b]R";
-
 bool UsesPalette(const TerminalTraits& traits) {
-  return traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone;
+  return PaletteInUse(traits) != PaletteControl::kNone;
 }
 
 bool UsesLineDrawing(const TerminalTraits& traits) {
@@ -136,30 +144,10 @@ std::string OutputRestore(const TerminalTraits& traits) {
   if (UsesLineDrawing(traits)) {
     restore += traits.lineDrawing.exit;
   }
-  if (UsesPalette(traits)) {
-    restore += traits.palette == PaletteControl::kLinuxConsole ? kConsolePaletteReset : kOsc4Reset;
-  }
   return restore;
 }
 
 int NearestAnsi16(int red, int green, int blue) { return NearestAnsi(red, green, blue, 16); }
-
-namespace {
-
-int NearestAnsi(int red, int green, int blue, int colours) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < colours; ++i) {
-    const int d = Distance(kAnsiRgb[i], red, green, blue);
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
-}  // namespace
 
 FrameWriter::FrameWriter(TerminalTraits traits) : traits_(std::move(traits)) {
   if (UsesLineDrawing(traits_)) {

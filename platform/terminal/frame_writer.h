@@ -49,9 +49,15 @@ struct TerminalTraits {
   bool cterm = false;
 };
 
-// What gives the terminal back the state the frames changed: the character set, the palette.
-// Made before the screen is taken over, so that a crash handler can write it as it stands.
+// What gives the terminal back the character set the frames changed. Made before the screen is
+// taken over, so that a crash handler can write it as it stands. (The palette is given back by
+// its row of the terminal modes.)
 std::string OutputRestore(const TerminalTraits& traits);
+
+// How the frames redefine the terminal's sixteen colours: only with 16 colours, else not.
+constexpr PaletteControl PaletteInUse(const TerminalTraits& traits) {
+  return traits.depth == ColourDepth::k16 ? traits.palette : PaletteControl::kNone;
+}
 
 // A DAC level (0..63) as an 8-bit level, rounded.
 constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }

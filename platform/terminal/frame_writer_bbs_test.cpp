@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 #include "tests/ansi_bbs_screen.h"
 
@@ -176,7 +177,7 @@ TEST(FrameWriterBbs, AFullScreenNeverScrolls) {
     SCOPED_TRACE(cterm ? "CTerm" : "ANSI.SYS");
     FrameWriter writer(cterm ? kCTerm : kPlain);
     AnsiBbsScreen terminal(cterm);
-    terminal.Feed(cterm ? "\x1b[?7l\x1b[=255h" : "");
+    terminal.Feed(cterm ? "\x1b[?7l" + TerminalModes(kCTerm, Multiplexer::kNone).Enter(true) : "");
     Screen screen;
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i < kScreenCells; ++i) {
@@ -217,7 +218,6 @@ TEST(FrameWriterBbs, FadesThroughThePaletteOnCTermOnly) {
   std::string out;
   writer.Render(Screen{}, dac, kNoCursor, out);
   EXPECT_NE(out.find("\x1b]4;9;rgb:7d/28/28\x1b\\"), std::string::npos);
-  EXPECT_EQ(OutputRestore(kCTerm), "\x1b]104\x1b\\");
   // Elsewhere the nearest of the terminal's own colours: dark red, no OSC.
   EXPECT_EQ(Change(
                 kPlain, [](Screen&) {}, red, dac),
@@ -225,7 +225,6 @@ TEST(FrameWriterBbs, FadesThroughThePaletteOnCTermOnly) {
   out.clear();
   FrameWriter(kPlain).Render(Screen{}, dac, kNoCursor, out);
   EXPECT_EQ(out.find("\x1b]"), std::string::npos);
-  EXPECT_EQ(OutputRestore(kPlain), "");
 }
 
 TEST(FrameWriterBbs, TheCursorOnlyWhereTheTerminalHasIt) {

@@ -111,12 +111,12 @@ constexpr int kPasteEnd = 201;
 // The control bytes that are not Ctrl and a letter's key. 03 is Ctrl-C, which stands for the
 // PC's Ctrl-Break; 00 is Ctrl-@ (Ctrl-2); 7F is Backspace; 0A is what tmux sends for the
 // keypad's Enter. 01-1A are Ctrl and a letter (08 Ctrl-H, which also acts as Backspace).
-struct ControlRow {
+struct ControlByte {
   std::uint8_t byte;
   PcKey key;
   int modifiers;
 };
-constexpr ControlRow kControlRows[] = {
+constexpr ControlByte kControlBytes[] = {
     {0x00, kDigit2, kCtrl},
     {0x03, kPause, kCtrl},
     {0x09, kTab, 0},
@@ -130,19 +130,19 @@ constexpr ControlRow kControlRows[] = {
 };
 
 // CTerm's own: 7F is its Delete key, and 08 its Backspace.
-constexpr ControlRow kCTermControlRows[] = {
+constexpr ControlByte kCTermControlBytes[] = {
     {0x08, kBackspace, 0},
     {0x7F, kDelete, 0},
 };
 
 std::optional<PcInput> ControlKey(std::uint8_t b, bool cterm) {
-  for (const ControlRow& row :
-       cterm ? std::span(kCTermControlRows) : std::span<const ControlRow>{}) {
+  for (const ControlByte& row :
+       cterm ? std::span(kCTermControlBytes) : std::span<const ControlByte>{}) {
     if (row.byte == b) {
       return Press(row.key, row.modifiers);
     }
   }
-  for (const ControlRow& row : kControlRows) {
+  for (const ControlByte& row : kControlBytes) {
     if (row.byte == b) {
       return Press(row.key, row.modifiers);
     }
@@ -293,10 +293,13 @@ class Parser {
       }
       return parsed;
     }
-    if (b[0] < 0x20 || b[0] == 0x7F) {
-      return {false, 1};
+    if (b[0] >= 0x80) {
+      return Utf8(b);
     }
-    return b[0] < 0x80 ? (Emit(Typed437(b[0])), Parsed{false, 1}) : Utf8(b);
+    if (b[0] >= 0x20 && b[0] < 0x7F) {
+      Emit(Typed437(b[0]));
+    }
+    return {false, 1};
   }
 
   Parsed Escape(std::span<const std::uint8_t> b) {

@@ -66,8 +66,9 @@ class KeyDecoder {
   // OSC, DCS, APC, PM or SOS) still open, or a paste not yet ended.
   bool Holding() const { return !held_.empty() || inString_ || pasting_; }
   // Between the terminal's paste markers (ESC [ 200 ~ and ESC [ 201 ~, which are no keys):
-  // the keys a Feed gives out while this is true are pasted text. A paste whose end marker
-  // does not come within the escape time of its last byte is over.
+  // the keys a Feed gives out while this is true are pasted text, nothing but characters,
+  // Enter (one per line end) and Tab. A paste whose end marker does not come within the
+  // escape time of its last byte is over.
   bool Pasting() const { return pasting_; }
   int MillisecondsLeft() const { return escapeMs_ > idleMs_ ? escapeMs_ - idleMs_ : 0; }
 

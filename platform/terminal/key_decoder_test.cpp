@@ -224,18 +224,26 @@ TEST(KeyDecoder, DecodesEditingKeysAndTheirFoldedAliases) {
 
 TEST(KeyDecoder, DecodesExtendedKeyReports) {
   const Case cases[] = {
-      {"\x1b[27u", {K(27, 1)}},       {"\x1b[115;3u", {X(31)}},
-      {"\x1b[115;4u", {X(31)}},       {"\x1b[115;131u", {X(31)}},  // lock bits cleared
+      {"\x1b[27u", {K(27, 1)}},
+      {"\x1b[115;3u", {X(31)}},
+      {"\x1b[115;4u", {X(31)}},
+      {"\x1b[115;131u", {X(31)}},     // lock bits cleared
       {"\x1b[127;5u", {K(127, 14)}},  // Ctrl-Backspace, only from unambiguous forms
-      {"\x1b[8;5u", {K(127, 14)}},    {"\x1b[27;5;127~", {K(127, 14)}},
-      {"\x1b[27;5;8~", {K(127, 14)}}, {"\x1b[127;3u", {X(14)}},
-      {"\x1b[13u", {K(13, 28)}},      {"\x1b[9;2u", {X(15)}},
-      {"\x1b[121;5u", {K(25, 21)}},                                     // Ctrl-Y
-      {"\x1b[97;5:1u", {K(1, 30)}},                                     // with an event type
-      {"\x1b[99;5u", {kCtrlBreak}},   {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
-      {"\x1b[57361;5u", {X(114)}},                                      // Ctrl-PrtSc -> Insert
-      {"\x1b[57414u", {K(13, 28)}},                                     // keypad Enter
-      {"\x1b[57399u", {K('0', 11)}},  {"\x1b[57419u", {X(72)}},
+      {"\x1b[8;5u", {K(127, 14)}},
+      {"\x1b[27;5;127~", {K(127, 14)}},
+      {"\x1b[27;5;8~", {K(127, 14)}},
+      {"\x1b[127;3u", {X(14)}},
+      {"\x1b[13u", {K(13, 28)}},
+      {"\x1b[9;2u", {X(15)}},
+      {"\x1b[121;5u", {K(25, 21)}},  // Ctrl-Y
+      {"\x1b[97;5:1u", {K(1, 30)}},  // with an event type
+      {"\x1b[99;5u", {kCtrlBreak}},
+      {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
+      {"\x1b[57361;5u", {X(114)}},      // Ctrl-PrtSc -> Insert
+      {"\x1b[57361u", {}},              // PrtSc alone is no key
+      {"\x1b[57414u", {K(13, 28)}},     // keypad Enter
+      {"\x1b[57399u", {K('0', 11)}},
+      {"\x1b[57419u", {X(72)}},
       {"\x1b[233u", {K(0x82, 0)}},  // é as a code point
   };
   for (const Case& c : cases) {

@@ -333,7 +333,7 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
   for (;;) {
     if (inputClosed_) {
       // The terminal hung up: there will never be another key.
-      throw ProgramExit{128 + SIGHUP, {}, SIGHUP};
+      throw SignalExit(SIGHUP);
     }
     SettleEscape(keys);
     if (keys.Size() != queuedBefore || keys.breakRaised != breakBefore) {

@@ -86,6 +86,12 @@ TEST(WebKeys, MapsKeyEvents) {
        {{{"Digit7", U'/', true, false, true}}},
        {Key(Extended(126))}},
       {"Enter", false, {{{"Enter", 0}}}, {Key({13, 28})}},
+      // The same pairs as from a terminal's ESC and space, or its Ctrl-PrtSc report.
+      {"Alt-Space", false, {{{"Space", U' ', false, false, true}}}, {Key({' ', 57})}},
+      {"Ctrl-PrtSc and PrtSc",
+       false,
+       {{{"PrintScreen", 0, false, true}}, {{"PrintScreen", 0}}},
+       {Key(Extended(114)), kNothing}},
       {"Backspace", false, {{{"Backspace", 0}}}, {Key({8, 14})}},
       {"PgDn", false, {{{"PageDown", 0}}}, {Key(Extended(81))}},
       {"Ctrl-C as a key in joinform", false, {{{"KeyC", U'c', false, true}}}, {Key({3, 46})}},

@@ -96,6 +96,7 @@ constexpr ScancodeRow kScancodeRows[] = {
     {SDL_SCANCODE_LEFT, kLeft},
     {SDL_SCANCODE_RIGHT, kRight},
     {SDL_SCANCODE_PAUSE, kPause},
+    {SDL_SCANCODE_PRINTSCREEN, kPrintScreen},
     {SDL_SCANCODE_KP_DIVIDE, kKeypadDivide},
     {SDL_SCANCODE_KP_MULTIPLY, kKeypadMultiply},
     {SDL_SCANCODE_KP_MINUS, kKeypadSubtract},

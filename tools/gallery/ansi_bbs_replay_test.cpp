@@ -5,60 +5,32 @@
 // scene's previous shot, as the differences a session sends.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 #include "tests/ansi_bbs_screen.h"
+#include "tests/seen_cells.h"
 #include "tools/gallery/scenes.h"
 #include "tools/pictures/screen_dump.h"
 
 namespace velmora {
 namespace {
 
-// What the session sends a CTerm terminal before the first frame: autowrap off, DoorWay on.
-constexpr std::string_view kCTermEntry = "\x1b[?7l\x1b[=255h";
-
-// A .bin as the eye sees it: a blank's foreground and blink, and a steady full block's
-// background, cannot be seen, so they are cleared; every blank is a space.
-std::vector<std::uint8_t> Seen(std::vector<std::uint8_t> bin) {
-  for (std::size_t i = 0; i + 1 < bin.size(); i += 2) {
-    const std::uint8_t c = bin[i];
-    const CellAttribute a = bin[i + 1];
-    if (c == 0 || c == ' ' || c == 0xFF) {
-      bin[i] = ' ';
-      bin[i + 1] = MakeAttribute(0, BackgroundOf(a));
-    } else if (c == 0xDB && !BlinksIn(a)) {
-      bin[i + 1] = MakeAttribute(ForegroundOf(a), 0);
-    }
-  }
-  return bin;
-}
-
-std::vector<std::uint8_t> GalleryBin(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_GALLERY_DIR) + "/" + name + ".bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The first cell where the two differ, as "column,row", or "" when none does.
-std::string FirstDifference(const std::vector<std::uint8_t>& shown,
-                            const std::vector<std::uint8_t>& wanted) {
-  for (std::size_t i = 0; i < shown.size() && i < wanted.size(); i += 2) {
-    if (shown[i] != wanted[i] || shown[i + 1] != wanted[i + 1]) {
-      return std::to_string(i / 2 % kScreenColumns + 1) + "," +
-             std::to_string(i / 2 / kScreenColumns + 1);
-    }
-  }
-  return shown.size() == wanted.size() ? "" : "size";
+// What the session sends before the first frame: on CTerm autowrap off, then the modes.
+std::string Entry(const TerminalTraits& traits) {
+  TerminalModes modes(traits, Multiplexer::kNone);
+  return (traits.cterm ? "\x1b[?7l" : "") + modes.Enter(true);
 }
 
 void ExpectShows(const AnsiBbsScreen& terminal, const Shot& shot) {
-  const std::vector<std::uint8_t> wanted = GalleryBin(shot.name);
+  const std::vector<std::uint8_t> wanted =
+      ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + shot.name + ".bin");
   ASSERT_EQ(wanted.size(), 4000U) << shot.name;
-  EXPECT_EQ(FirstDifference(Seen(FrameBin(terminal.Shown(), terminal.ShownDac())), Seen(wanted)),
+  EXPECT_EQ(FirstDifference(SeenCells(FrameBin(terminal.Shown(), terminal.ShownDac())),
+                            SeenCells(wanted)),
             "");
   EXPECT_EQ(terminal.faults, std::vector<std::string>{});
   if (!shot.frame.cursor.Hidden()) {
@@ -83,12 +55,12 @@ TEST(AnsiBbsReplay, EveryGalleryScreenArrivesCellForCell) {
     for (const std::vector<Shot>& shots : scenes) {
       FrameWriter sessionWriter(traits);
       AnsiBbsScreen session(cterm);
-      session.Feed(cterm ? kCTermEntry : "");
+      session.Feed(Entry(traits));
       for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name + (cterm ? " on CTerm" : " on ANSI.SYS"));
         FrameWriter writer(traits);
         AnsiBbsScreen alone(cterm);
-        alone.Feed(cterm ? kCTermEntry : "");
+        alone.Feed(Entry(traits));
         std::string out;
         writer.Render(shot.frame.screen, shot.frame.dac, shot.frame.cursor, out);
         alone.Feed(out);
