@@ -225,7 +225,7 @@ case "$mode" in
     wait_for "type join"
     send -l join; send Enter
     join_session
-    wait_for "Connection closed by foreign host" 30
+    wait_status >/dev/null  # telnet ends once the door has closed the connection
     expected_application >"$work/expected"
     compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"

@@ -31,15 +31,6 @@ namespace velmora::door {
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
-void OnStop(int) { stopRequested = 1; }
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 constexpr std::string_view kWrongLogin =
     "velmora-door: log in as join (membership application) or order (request form)";
 constexpr std::string_view kLoginTooSlow = "velmora-door: the login took too long";
@@ -81,10 +72,7 @@ class DoorSession {
     if (Handshake() && AwaitShell()) {
       RunForm();
     }
-    record_.endedAt = std::time(nullptr);
-    record_.durationMs = NowMs() - startMs_;
-    const std::string line = SessionLogLine(record_) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    WriteLogLine(record_, startMs_);
     return 0;
   }
 
@@ -102,8 +90,8 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "handshake timed out";
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "handshake timed out";
         return false;
       }
       pollfd socket{ssh_get_fd(session_), POLLIN, 0};
@@ -138,9 +126,9 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "login timed out";
-        Disconnect(stopRequested ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "login timed out";
+        Disconnect(StopRequested() ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
         return false;
       }
       ssh_event_dopoll(event_, static_cast<int>(std::min<std::int64_t>(left, 500)));
@@ -182,7 +170,7 @@ class DoorSession {
     while (!programEnded_) {
       const std::int64_t now = NowMs();
       const FormWatch::Step step = watch_->Turn(
-          {.gone = Gone(), .stopRequested = stopRequested != 0, .inputFlood = inputFlood_},
+          {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_},
           terminal_, now);
       if (step == FormWatch::Step::kGiveUp) {
         break;
@@ -533,9 +521,7 @@ class DoorSession {
 
 int ServeSsh(ssh_bind bind, const FrontSettings& settings, const Connection& connection,
              MonitorLink& monitor) {
-  struct sigaction stop {};
-  stop.sa_handler = OnStop;
-  sigaction(SIGTERM, &stop, nullptr);
+  CatchStop();
   ssh_session session = ssh_new();
   if (session == nullptr || ssh_bind_accept_fd(bind, session, connection.socket) != SSH_OK) {
     ::close(connection.socket);

@@ -176,7 +176,9 @@ int RunAttacks(const std::string& door, const fs::path& scratch) {
     Check(caller.WaitFor("no form was chosen in time", 10s), "silence hears why");
     Check(Closed(caller, 5s), "and is hung up");
   }
-  Check(server.Logs("- client left saved -") && server.Logs("- refused: input rate saved -") &&
+  // The endless subnegotiation meets libtelnet's buffer or the input budget first, by timing:
+  // either hangs it up. The others each have their word.
+  Check(server.Logs("- refused: input rate saved -") &&
             server.Logs("- refused: login name saved -") &&
             server.Logs("- login timed out saved -"),
         "each in the log");

@@ -7,13 +7,20 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <array>
 #include <cstring>
 
 namespace velmora::door {
 
 namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+void OnStop(int) { stopRequested = 1; }
 
 constexpr std::array kCuts = {
     CutRow{Cut::ClientLeft, "client left", ""},
@@ -26,6 +33,27 @@ constexpr std::array kCuts = {
 };
 
 }  // namespace
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void CatchStop() {
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigaction(SIGTERM, &stop, nullptr);
+}
+
+bool StopRequested() { return stopRequested != 0; }
+
+void WriteLogLine(SessionRecord record, std::int64_t startMs) {
+  record.endedAt = std::time(nullptr);
+  record.durationMs = NowMs() - startMs;
+  const std::string line = SessionLogLine(record) + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
 
 const CutRow& RowFor(Cut cut) {
   return *std::find_if(kCuts.begin(), kCuts.end(),

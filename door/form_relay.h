@@ -10,7 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include "door/session_log.h"
+
 namespace velmora::door {
+
+// The steady clock in milliseconds, for every limit.
+std::int64_t NowMs();
+
+// SIGTERM to a connection process means the server stops: CatchStop installs the handler, and
+// a front asks StopRequested between its waits.
+void CatchStop();
+bool StopRequested();
+
+// The connection's one line on standard error, at its end.
+void WriteLogLine(SessionRecord record, std::int64_t startMs);
 
 // Why a running form was brought to an end, the log's word for it and what the client is told
 // (after the program has put the terminal back, so the line stands below the last screen).

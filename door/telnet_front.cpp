@@ -28,15 +28,6 @@ namespace velmora::door {
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
-void OnStop(int) { stopRequested = 1; }
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 constexpr std::string_view kWrongForm = "velmora-door: type join or order; goodbye";
 constexpr std::string_view kPromptTooSlow = "velmora-door: no form was chosen in time";
 // A caller whose terminal named no type is taken for the BBS terminal it most likely is.
@@ -64,10 +55,7 @@ class TelnetSession {
       RunForm(*form);
     }
     Close();
-    record_.endedAt = std::time(nullptr);
-    record_.durationMs = NowMs() - startMs_;
-    const std::string line = SessionLogLine(record_) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    WriteLogLine(record_, startMs_);
     return 0;
   }
 
@@ -81,9 +69,9 @@ class TelnetSession {
         return std::nullopt;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "login timed out";
-        Say(stopRequested ? RowFor(Cut::ServerStop).line : kPromptTooSlow);
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "login timed out";
+        Say(StopRequested() ? RowFor(Cut::ServerStop).line : kPromptTooSlow);
         return std::nullopt;
       }
       Step(static_cast<int>(std::min<std::int64_t>(left, 250)), -1);
@@ -135,7 +123,7 @@ class TelnetSession {
     while (!status_) {
       const std::int64_t now = NowMs();
       const FormWatch::Step step =
-          watch_->Turn({.gone = gone_, .stopRequested = stopRequested != 0, .inputFlood = flood_},
+          watch_->Turn({.gone = gone_, .stopRequested = StopRequested(), .inputFlood = flood_},
                        terminal_, now);
       if (step == FormWatch::Step::kGiveUp) {
         break;
@@ -337,9 +325,7 @@ class TelnetSession {
 }  // namespace
 
 int ServeTelnet(const FrontSettings& settings, const Connection& connection, MonitorLink& monitor) {
-  struct sigaction stop {};
-  stop.sa_handler = OnStop;
-  sigaction(SIGTERM, &stop, nullptr);
+  CatchStop();
   TelnetSession session(settings, connection, monitor);
   return session.Run();
 }
