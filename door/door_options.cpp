@@ -10,7 +10,7 @@ namespace velmora::door {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velmora-door [--listen ADDRESS:PORT] [--telnet ADDRESS:PORT] [--root DIR]\n"
+    "usage: velmora-door [--listen ADDRESS:PORT|none] [--telnet ADDRESS:PORT] [--root DIR]\n"
     "                    [--user NAME]\n"
     "                    [--joinform PATH] [--orderform PATH]\n"
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
@@ -126,7 +126,10 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       return Mistake(arg + " needs a value");
     }
     const std::string& value = args[++i];
-    if (row->name == "--listen") {
+    if (row->name == "--listen" && value == "none") {
+      options.listenHost.clear();  // telnet instead of SSH
+      options.listenPort.clear();
+    } else if (row->name == "--listen") {
       const auto address = ParseListenAddress(value);
       if (!address) {
         return Mistake("--listen wants ADDRESS:PORT, not " + value);
@@ -166,6 +169,9 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       }
       options.*std::get<NumberField>(row->field) = *number;
     }
+  }
+  if (options.listenHost.empty() && options.telnetHost.empty()) {
+    return Mistake("--listen none needs --telnet");
   }
   return options;
 }

@@ -268,7 +268,8 @@ class DoorServer {
       limit.rlim_cur = std::min(files, limit.rlim_max);
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (!AddListener(options_.listenHost, options_.listenPort, Protocol::Ssh, "") ||
+    if ((!options_.listenHost.empty() &&
+         !AddListener(options_.listenHost, options_.listenPort, Protocol::Ssh, "")) ||
         (!options_.telnetHost.empty() &&
          !AddListener(options_.telnetHost, options_.telnetPort, Protocol::Telnet, "telnet "))) {
       return false;

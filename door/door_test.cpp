@@ -171,6 +171,10 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
   for (const Row& row : rows) {
     EXPECT_EQ(row.read(together), row.given) << row.args[0];
   }
+  // Telnet instead of SSH.
+  const auto telnetOnly =
+      std::get<DoorOptions>(ParseDoorOptions({"--listen", "none", "--telnet", "[::]:23"}));
+  EXPECT_EQ(telnetOnly.listenHost + "|" + telnetOnly.telnetHost, "|::");
 }
 
 TEST(DoorOptions, MistakesAreNamedWithStatus2) {
@@ -186,6 +190,7 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--listen", "host:99999"},
       {"--listen", "[::1:22"},
       {"--telnet", "23"},
+      {"--listen", "none"},
       {"--user", ""},
       {"--max-startups", "10:30"},
       {"--max-startups", "20:30:10"},
