@@ -44,9 +44,6 @@ struct TerminalTraits {
 // Made before the screen is taken over, so that a crash handler can write it as it stands.
 std::string OutputRestore(const TerminalTraits& traits);
 
-// A DAC level (0..63) as an 8-bit level, rounded.
-constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }
-
 // The nearest xterm-256 colour (16..255, by Euclidean distance) and ANSI colour (0..15).
 int Nearest256(int red, int green, int blue);
 int NearestAnsi16(int red, int green, int blue);

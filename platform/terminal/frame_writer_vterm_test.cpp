@@ -107,9 +107,9 @@ std::uint32_t Expected(const Dac& dac, int colour, const TerminalTraits& traits)
   }
   const ColourDepth depth = traits.depth;
   const DacEntry e = ColourOf(dac, colour);
-  const int r = ScaleLevel(e.red);
-  const int g = ScaleLevel(e.green);
-  const int b = ScaleLevel(e.blue);
+  const int r = EightBitLevel(e.red);
+  const int g = EightBitLevel(e.green);
+  const int b = EightBitLevel(e.blue);
   switch (depth) {
     case ColourDepth::kTrueColour:
       return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
