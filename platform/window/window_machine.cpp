@@ -6,6 +6,7 @@
 #include <future>
 #include <string_view>
 
+#include "platform/window/gpu_probe.h"
 #include "platform/window/window_view.h"
 #include "toolkit/console.h"
 #include "toolkit/program_exit.h"
@@ -43,14 +44,19 @@ struct WindowMachine::Painter {
     // The software renderer's picture goes to the display through the window system's own
     // shared memory, not through a second, GL-drawn copy of it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
+    // has no vsync to offer and costs milliseconds a frame; the software renderer does the
+    // same for a tenth of it. Where no GPU can be there it is not even tried; where one may
+    // be, GL's own name for its rasteriser decides.
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer != nullptr && (chosen == nullptr || *chosen == '\0') && DrawsOnTheProcessor()) {
-      // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
-      // has no vsync to offer and costs milliseconds a frame; the software renderer does the
-      // same for a tenth of it.
-      SDL_DestroyRenderer(renderer);
-      renderer = nullptr;
+    const bool ours = chosen == nullptr || *chosen == '\0';
+    if (!ours || GpuMayDraw(window)) {
+      renderer =
+          SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (renderer != nullptr && ours && DrawsOnTheProcessor()) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
     }
     if (renderer == nullptr) {
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
