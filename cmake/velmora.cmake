@@ -41,3 +41,13 @@ function(velmora_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# velmora_web_program(TARGET NAME): TARGET as the web page's NAME.js and NAME.wasm. Asyncify
+# keeps a program's stack while the page runs between its waits.
+function(velmora_web_program target name)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js)
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    -sEXIT_RUNTIME=0 -sINCOMING_MODULE_JS_API=[print,printErr,onRuntimeInitialized,locateFile]
+    -sEXPORTED_RUNTIME_METHODS=[])
+endfunction()
