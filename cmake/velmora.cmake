@@ -43,11 +43,20 @@ function(velmora_benchmark name)
 endfunction()
 
 # velmora_web_program(TARGET NAME): TARGET as the web page's NAME.js and NAME.wasm. Asyncify
-# keeps a program's stack while the page runs between its waits.
+# keeps a program's stack while the page runs between its waits; the library code it can never
+# be waiting in (strings, allocation, the exception runtime, the key queue, painting) is left
+# uninstrumented. emmalloc is the small allocator: a form allocates little, and rarely.
 function(velmora_web_program target name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js)
+  set(never_waiting
+    std::__2::basic_string* std::__2::allocator* std::__2::__split_buffer* std::__2::to_string*
+    std::__2::operator+* std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast*
+    operator?new* velmora::KeyQueue::* velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*)
+  string(REPLACE ";" "," never_waiting "${never_waiting}")
   target_link_options(${target} PRIVATE
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-    -sEXIT_RUNTIME=0 -sINCOMING_MODULE_JS_API=[print,printErr,onRuntimeInitialized,locateFile]
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waiting}]"
+    -sALLOW_MEMORY_GROWTH=1 -sMALLOC=emmalloc -sENVIRONMENT=web -sTEXTDECODER=2
+    -sSUPPORT_LONGJMP=0 -sFILESYSTEM=0 -sEXIT_RUNTIME=0
+    -sINCOMING_MODULE_JS_API=[print,printErr,onRuntimeInitialized,locateFile]
     -sEXPORTED_RUNTIME_METHODS=[])
 endfunction()

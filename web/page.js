@@ -9,6 +9,9 @@ const kPrograms = ["joinform", "orderform"];
 const kWidth = 720;
 const kHeight = 400;
 const kDiskWriteError = 101;  // DOS's error number for a write that did not reach the disk
+// Music for a form needs no interactive latency, and keys take no path through the audio: with
+// "playback" the audio service and the worklet wake for larger blocks, a third less often.
+const kLatencyHint = "playback";
 
 // Keys the browser is left to act on: reload, full screen, its tools, and Ctrl or Meta
 // combinations other than the ones the programs use (Ctrl-Y, Ctrl-C, Ctrl-Break).
@@ -190,7 +193,7 @@ const VelmoraAudio = {
   async open() {
     try {
       const wasm = await (await fetch("music_worklet.wasm")).arrayBuffer();
-      this.context = new AudioContext({ latencyHint: "interactive" });
+      this.context = new AudioContext({ latencyHint: kLatencyHint });
       await this.context.audioWorklet.addModule("music_worklet.js");
       this.node = new AudioWorkletNode(this.context, "velmora-music", {
         numberOfInputs: 0,
