@@ -1,6 +1,6 @@
 // The audio worklet: the HSC player and the OPL2 emulator (music_worklet.wasm) render every
 // block in sample time at the context's own rate. Posts the player's snapshot whenever it
-// changes, and the peak level of the latest quarter second. A block is rendered several hundred
+// changes while the page reads it, and the peak level of the latest quarter second. A block is rendered several hundred
 // times a second, so the views of the module's memory are made again only when it has grown.
 "use strict";
 
@@ -19,6 +19,7 @@ class VelmoraMusic extends AudioWorkletProcessor {
     this.lastInfo = new Uint8Array(40);
     this.views = { buffer: null, samples: null, info: null };
     this.frames = 0;
+    this.infoUntil = 0;  // the frame until which the page wants the snapshots
     this.port.onmessage = (message) => this.command(message.data);
   }
 
@@ -31,6 +32,8 @@ class VelmoraMusic extends AudioWorkletProcessor {
       this.wasm.velmora_fade();
     } else if (data.stop) {
       this.wasm.velmora_stop();
+    } else if (data.wantInfo) {
+      this.infoUntil = this.frames + sampleRate;
     }
     this.postInfo();
   }
@@ -68,7 +71,9 @@ class VelmoraMusic extends AudioWorkletProcessor {
     for (const channel of channels) {
       channel.set(samples);
     }
-    this.postInfo();
+    if (this.frames < this.infoUntil) {
+      this.postInfo();
+    }
     const before = this.frames;
     this.frames += count;
     if (Math.floor(before / (sampleRate / 4)) !== Math.floor(this.frames / (sampleRate / 4))) {

@@ -57,6 +57,9 @@ const VelmoraPage = {
 
   // Resolves after `milliseconds` (never for -1), or at once when a key event comes.
   wait(milliseconds) {
+    if (milliseconds >= 0) {
+      VelmoraAudio.keepInfo();  // a program at work may read the player's snapshot any moment
+    }
     return new Promise((resolve) => {
       this.waker = resolve;
       if (milliseconds >= 0) {
@@ -187,6 +190,7 @@ const VelmoraAudio = {
   node: null,
   pending: [],
   info: null,
+  infoAskedAt: -Infinity,
   level: { peak: 0, frames: 0 },
   wanted: false,  // a key or click came before the context was there
 
@@ -261,7 +265,22 @@ const VelmoraAudio = {
   startSong(bytes) { this.send({ start: bytes }); },
   fadeSong() { this.send({ fade: true }); },
   stopSong() { this.send({ stop: true }); },
-  playerInfo() { return this.info; },
+  // The worklet sends the player's snapshots for a second after each request, besides one at
+  // each command. The page asks while the program is at work (a timed wait, a snapshot read),
+  // so the snapshot is as fresh as ever when the information screen reads it; while the program
+  // rests at a menu, the page hears from the worklet only its level, four times a second.
+  keepInfo() {
+    const now = performance.now();
+    if (now - this.infoAskedAt > 250) {
+      this.infoAskedAt = now;
+      this.send({ wantInfo: true });
+    }
+  },
+
+  playerInfo() {
+    this.keepInfo();
+    return this.info;
+  },
 };
 
 function FitScreen() {

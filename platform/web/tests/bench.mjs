@@ -143,12 +143,9 @@ async function MenuCpu(browser, base, program) {
   };
 }
 
-// The same browser with the silent-worklet floor playing, its CPU over the same time.
-async function FloorCpu(browser, base) {
-  const page = await browser.newPage();
-  await page.goto(`${base}/floor.html`);
-  await page.mouse.click(5, 5);
-  await page.waitForFunction("window.floorRunning === true", { timeout: 30000, polling: 20 });
+// The whole browser's CPU, in percent of a core, over kCpuSeconds with `page` open and settled;
+// the page is closed after.
+async function BrowserCpu(browser, page) {
   await Sleep(1000);
   const pid = browser.process().pid;
   const before = TreeCpuSeconds(pid);
@@ -158,17 +155,20 @@ async function FloorCpu(browser, base) {
   return (100 * used) / kCpuSeconds;
 }
 
+// The same browser with the silent-worklet floor playing.
+async function FloorCpu(browser, base) {
+  const page = await browser.newPage();
+  await page.goto(`${base}/floor.html`);
+  await page.mouse.click(5, 5);
+  await page.waitForFunction("window.floorRunning === true", { timeout: 30000, polling: 20 });
+  return BrowserCpu(browser, page);
+}
+
 // The same browser with one empty page, for comparison.
 async function IdleBrowserCpu(browser) {
   const page = await browser.newPage();
   await page.goto("about:blank");
-  await Sleep(1000);
-  const pid = browser.process().pid;
-  const before = TreeCpuSeconds(pid);
-  await Sleep(kCpuSeconds * 1000);
-  const used = TreeCpuSeconds(pid) - before;
-  await page.close();
-  return (100 * used) / kCpuSeconds;
+  return BrowserCpu(browser, page);
 }
 
 const hello = Gzipped(["hello.js", "hello.wasm"]);
