@@ -54,11 +54,11 @@ function(velmora_web_program target name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js)
   set(never_waiting
     std::__2::basic_string* std::__2::allocator* std::__2::__split_buffer* std::__2::to_string*
-    std::__2::operator+* std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast*
-    operator?new* velmora::KeyQueue::* velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*)
+    std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast* velmora::KeyQueue::*
+    velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*)
   string(REPLACE ";" "," never_waiting "${never_waiting}")
   target_link_options(${target} PRIVATE
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waiting}]"
+    -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waiting}]"
     -sALLOW_MEMORY_GROWTH=1 -sMALLOC=emmalloc -sENVIRONMENT=web -sTEXTDECODER=2
     -sSUPPORT_LONGJMP=0 -sFILESYSTEM=0 -sEXIT_RUNTIME=0
     -sINCOMING_MODULE_JS_API=[print,printErr,onRuntimeInitialized,locateFile]
