@@ -1,7 +1,8 @@
 // The audio worklet: the HSC player and the OPL2 emulator (music_worklet.wasm) render every
 // block in sample time at the context's own rate. Posts the player's snapshot whenever it
-// changes while the page reads it, and the peak level of the latest quarter second. A block is rendered several hundred
-// times a second, so the views of the module's memory are made again only when it has grown.
+// changes, for a second after each time the page asks for it, and the peak level of the latest
+// quarter second. A block is rendered several hundred times a second, so the views of the
+// module's memory are made again only when it has grown.
 "use strict";
 
 class VelmoraMusic extends AudioWorkletProcessor {
