@@ -568,15 +568,16 @@ TEST(ApplicationPages, DrawEveryFieldInPlaceAndClearTheirRows) {
 
 using JoinFormOnDisk = InScratchDirectory;
 
-// Root writes any file, so the session runs as an ordinary user who, as checked first, really
-// cannot write the file.
+// A file without a write bit is DOS's read-only file, refused to every user: to an ordinary
+// user who, as checked first, really cannot write it, and to this process's own user, root
+// included, who could.
 TEST_F(JoinFormOnDisk, AReadOnlyApplicationFileEndsTheProgramWithAccessDenied) {
   std::ofstream("VEL_ART.APP") << "earlier\r\n";
   fs::permissions("VEL_ART.APP",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(directory_, fs::perms::all);
-  const int result = RunAsOrdinaryUser([] {
-    if (::open("VEL_ART.APP", O_WRONLY) >= 0 || errno != EACCES) {
+  const auto save = [](bool ordinary) {
+    if (ordinary && (::open("VEL_ART.APP", O_WRONLY) >= 0 || errno != EACCES)) {
       return 202;
     }
     Session session({"{enter}", "{enter}ann{enter}{alt-s}"});
@@ -586,10 +587,15 @@ TEST_F(JoinFormOnDisk, AReadOnlyApplicationFileEndsTheProgramWithAccessDenied) {
     const bool stopped = session.music.Names() == std::vector<std::string>{"StartSong", "StopSong"};
     const bool noDone = ScreenText(session.Final().screen, 71, 1, 9) == "saving...";
     return reported && stopped && noDone ? exit.code : 203;
-  });
-  EXPECT_EQ(result, 5);
-  EXPECT_EQ(Slurp("VEL_ART.APP"), "earlier\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_ART.APP"});
+  };
+  for (const bool ordinary : {true, false}) {
+    SCOPED_TRACE(ordinary ? "an ordinary user" : "this process's user");
+    const int result = ordinary ? RunAsOrdinaryUser([&] { return save(true); })
+                                : RunInChild([&] { return save(false); });
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(Slurp("VEL_ART.APP"), "earlier\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_ART.APP"});
+  }
 }
 
 TEST_F(JoinFormOnDisk, AWriteFailingMidwayKeepsTheEarlierFile) {
