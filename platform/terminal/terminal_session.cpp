@@ -106,7 +106,7 @@ struct HandlerState {
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
   std::string_view outputRestore;  // the frame writer's: character set, palette
-  std::string metaOffOutside;  // for the terminal outside a multiplexer; empty for none
+  std::string metaOffOutside;      // for the terminal outside a multiplexer; empty for none
   volatile sig_atomic_t protocolPushed = 0;
   volatile sig_atomic_t metaAsked = 0;
   volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
@@ -146,7 +146,10 @@ void RestoreOnCrash(int signal) {
   ::raise(signal);  // delivered with the default action once this handler returns
 }
 
-termios RawModes(termios t) {
+// With `ctrlCSignals`, once the program reads no more keys and leaves them to the shell, Ctrl-C
+// is the terminal's SIGINT instead (which orderform takes as Ctrl-Break), without the flush of
+// what the screen still has to show.
+termios RawModes(termios t, bool ctrlCSignals) {
   // Bytes as typed, no echo, no output processing. The terminal's Ctrl-C and Ctrl-\ become
   // plain bytes (Ctrl-C is the PC's Ctrl-Break); Ctrl-Z still suspends, as in any full-screen
   // terminal program.
@@ -156,7 +159,10 @@ termios RawModes(termios t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_lflag |= ISIG;
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  t.c_cc[VINTR] = _POSIX_VDISABLE;
+  t.c_cc[VINTR] = ctrlCSignals ? 3 : _POSIX_VDISABLE;
+  if (ctrlCSignals) {
+    t.c_lflag |= NOFLSH;
+  }
   t.c_cc[VQUIT] = _POSIX_VDISABLE;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -252,6 +258,7 @@ class Session {
         handlerState.metaWasOn = 1;
       }
     };
+    machine_->onInputLeft = [this] { LeaveInput(); };
     machine_->onProtocolOffered = [this] {
       // Marked before it is sent: a crash right after the bytes leave must still pop it, and a
       // pop with nothing pushed is harmless.
@@ -334,6 +341,9 @@ class Session {
     } else if (signal == SIGTSTP) {
       Suspend();
     } else if (signal == SIGINT && options_.sigintIsCtrlBreak) {
+      if (inputLeft_) {
+        ::tcflush(kIn, TCIFLUSH);  // Ctrl-Break empties the keyboard buffer
+      }
       keys.PushBreak();
     } else if (Terminates(signal)) {
       throw ProgramExit{128 + signal, {}, signal};
@@ -341,7 +351,7 @@ class Session {
   }
 
   void EnterScreen(bool first) {
-    raw_ = RawModes(saved_);
+    raw_ = RawModes(saved_, inputLeft_ && options_.sigintIsCtrlBreak);
     ::tcsetattr(kIn, TCSADRAIN, &raw_);
     // What was on the terminal scrolls up into its scrollback: from the cursor's row, as many
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
@@ -366,6 +376,21 @@ class Session {
     }
     machine_->Write(enter);
     machine_->Repaint();
+  }
+
+  // The program reads no more keys: the terminal keeps what is typed, for the shell, in the
+  // shell's own encoding (the keyboard protocol popped), and a Ctrl-Break that must still end
+  // orderform comes as the terminal's SIGINT.
+  void LeaveInput() {
+    inputLeft_ = true;
+    if (handlerState.protocolPushed) {
+      machine_->Write(kProtocolPop);
+      handlerState.protocolPushed = 0;
+    }
+    if (options_.sigintIsCtrlBreak) {
+      raw_ = RawModes(saved_, true);
+      ::tcsetattr(kIn, TCSANOW, &raw_);
+    }
   }
 
   void LeaveScreen(bool lineFollows = false) {
@@ -426,6 +451,7 @@ class Session {
   termios raw_{};
   int wakeRead_ = -1;
   bool queried_ = false;
+  bool inputLeft_ = false;
   std::vector<int> forwarded_;
   std::vector<struct sigaction> oldForwarded_;
   struct sigaction oldPipe_ {};

@@ -119,6 +119,20 @@ class DemoOnPty {
   }
 
   termios Modes() const { return velmora::ModesOf(slave_); }
+  // What is still in the terminal's input, for the program that reads it next.
+  std::string Unread() {
+    std::string unread;
+    pollfd p{slave_, POLLIN, 0};
+    char buffer[256];
+    while (poll(&p, 1, 0) > 0) {
+      const ssize_t n = read(slave_, buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      unread.append(buffer, static_cast<std::size_t>(n));
+    }
+    return unread;
+  }
 
   termios before{};
   std::string output;
@@ -240,6 +254,40 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
     } else {
       EXPECT_NE(After(demo.output, kMetaOn).find("\x1b[?1036l"), std::string::npos);
     }
+  }
+}
+
+// Once the program reads no more keys (its closing screen), what is typed stays in the terminal
+// for the shell, typed in the shell's own encoding (the keyboard protocol popped); Ctrl-C still
+// ends a program that takes it as Ctrl-Break, and empties what was typed ahead, as the PC did.
+TEST(TerminalSession, LeavesWhatIsTypedAfterTheLastReadForTheShell) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view typed;
+    int exitCode;
+    std::string_view unread;
+  };
+  const Case cases[] = {
+      {{}, "echo LEFTOVER\r", 0, "echo LEFTOVER\r"},
+      {{}, "echo LEFTOVER\r\x03", 0, "echo LEFTOVER\r\x03"},  // Ctrl-Break is off
+      {{"--break"}, "echo LEFTOVER\r", 0, "echo LEFTOVER\r"},
+      {{"--break"}, "echo LEFTOVER\r\x03", 255, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + testing::PrintToString(std::string(c.typed)));
+    DemoOnPty demo(c.args);
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    demo.Type(kProtocolReply);
+    ASSERT_TRUE(demo.ReadUntil(kProtocolPush));
+    demo.Type("q");
+    ASSERT_TRUE(demo.ReadUntil("closing"));
+    ASSERT_TRUE(demo.ReadUntil("\x1b[<u"));  // the protocol popped as the input is left
+    demo.Type(c.typed);
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    EXPECT_EQ(demo.output.find("^C") != std::string::npos, c.exitCode == 255);
+    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+    EXPECT_EQ(demo.Unread(), c.unread);
   }
 }
 
