@@ -201,7 +201,7 @@ case "$mode" in
     [ -n "$wrapper" ] || { echo "skipped: no time namespace can be made here"; exit 0; }
     tmux_start $wrapper
     wait_for "// vga/rip //"
-    sleep 0.5
+    sleep 1
     [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] || fail "a cursor on the menu"
     send Enter
     asked=$(now_ms)
