@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 
 namespace velmora {
@@ -209,10 +210,19 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
   }
 }
 
+// What the way out resets of the modes a session enters on such a terminal.
+std::string ModeResets(const TerminalTraits& traits) {
+  TerminalModes modes(traits, Multiplexer::kNone);
+  modes.Enter(true);
+  std::string resets;
+  modes.Reset([&resets](std::string_view reset) { resets += reset; });
+  return resets;
+}
+
 TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
   struct Case {
     PaletteControl control;
-    std::string blue;   // colour 1 as it goes into the palette (ANSI number 4)
+    std::string blue;  // colour 1 as it goes into the palette (ANSI number 4)
     std::string restore;
   };
   const Case cases[] = {
@@ -243,11 +253,14 @@ TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
                                      ? "\x1b]4;4;rgb:00/00/a6\x1b\\\x1b]4;9;rgb:fb/51/51\x1b\\"
                                      : "\x1b]P40000a6\x1b]P9fb5151";
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(OutputRestore(traits), c.restore);
+    // Given back, last, by the palette's row of the terminal modes.
+    EXPECT_TRUE(ModeResets(traits).ends_with(c.restore)) << ModeResets(traits);
   }
   // Deeper colours, or a terminal that cannot take it: nothing to give back.
-  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}), "");
-  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k16}), "");
+  EXPECT_EQ(
+      ModeResets({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}).find("\x1b]"),
+      std::string::npos);
+  EXPECT_EQ(ModeResets({.depth = ColourDepth::k16}).find("\x1b]"), std::string::npos);
 }
 
 TEST(FrameWriter, TakesTheShortestWay) {
@@ -276,13 +289,20 @@ TEST(FrameWriter, TakesTheShortestWay) {
          s.At(7, 5) = red;
        },
        "\x1b[25;38;2;170;0;0m\x1b[3;10H\xe2\x96\x88\n\r\xe2\x96\x88\n\x1b[7G\xe2\x96\x88"},
-      {"a run repeated", rich, [&](Screen& s) { for (int c = 1; c <= 30; ++c) s.At(c, 2) = red; },
+      {"a run repeated", rich,
+       [&](Screen& s) {
+         for (int c = 1; c <= 30; ++c) s.At(c, 2) = red;
+       },
        "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\x1b[29b"},
       {"blanks erased, not repeated", rich,
-       [&](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank; },
+       [&](Screen& s) {
+         for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank;
+       },
        "\x1b[48;2;0;0;170m\x1b[2;41H\x1b[40X"},
       {"a run written out without REP", plain,
-       [&](Screen& s) { for (int c = 1; c <= 3; ++c) s.At(c, 2) = red; },
+       [&](Screen& s) {
+         for (int c = 1; c <= 3; ++c) s.At(c, 2) = red;
+       },
        "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"},
   };
   for (const Case& c : cases) {
@@ -312,9 +332,8 @@ TEST(FrameWriter, DrawsColourByColour) {
 
 TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
   const std::string xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  const TerminalTraits traits{.depth = ColourDepth::k16,
-                              .utf8 = false,
-                              .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
+  const TerminalTraits traits{
+      .depth = ColourDepth::k16, .utf8 = false, .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
   Frame f;
   FrameWriter writer(traits);
   std::string out;
@@ -334,15 +353,15 @@ TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
 
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
   for (int b = 0x20; b < 0x100; ++b) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b) << b;
-    const char a = Cp437ToAscii(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(TypedCp437OfUnicode(ShownUnicodeOfCp437(static_cast<std::uint8_t>(b))), b) << b;
+    const char a = AsciiOfCp437(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(a >= 0x20 && a < 0x7f) << b;
   }
-  EXPECT_EQ(Cp437ToUtf8(0), " ");
-  EXPECT_EQ(Cp437ToUnicode(0), U' ');
-  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");  // ☺
-  EXPECT_EQ(Cp437ToAscii(0xC9), '+');
-  EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
+  EXPECT_EQ(ShownUtf8OfCp437(0), " ");
+  EXPECT_EQ(ShownUnicodeOfCp437(0), U' ');
+  EXPECT_EQ(ShownUtf8OfCp437(1), "\xe2\x98\xba");  // ☺
+  EXPECT_EQ(AsciiOfCp437(0xC9), '+');
+  EXPECT_FALSE(TypedCp437OfUnicode(0x263A));  // the picture of 01 types nothing
 }
 
 TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
@@ -387,8 +406,7 @@ TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
        kFixed},
       {facts("screen-256color", "truecolor", kScreen, 256, "UTF-8"), ColourDepth::k256, true,
        kFixed},
-      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false,
-       kOsc4},
+      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false, kOsc4},
       {facts("linux", "", kNone, 8, "UTF-8", false, true), ColourDepth::k16, true,
        PaletteControl::kLinuxConsole},
       {facts("vt100", "", kNone, -1, "UTF-8"), ColourDepth::k16, true, kFixed},
@@ -419,7 +437,12 @@ TEST(TerminalTraits, TrustsTheInnermostMultiplexer) {
       {"screen", "screen", "", sty, {}, Multiplexer::kScreen},
       {"screen inside tmux", "screen", tmux, sty, {6000, 5000, 4000}, Multiplexer::kScreen},
       {"tmux inside screen", "screen", tmux, sty, {6000, 4000, 5000}, Multiplexer::kTmux},
-      {"both, no process found, screen's TERM", "screen.xterm", tmux, sty, {7}, Multiplexer::kScreen},
+      {"both, no process found, screen's TERM",
+       "screen.xterm",
+       tmux,
+       sty,
+       {7},
+       Multiplexer::kScreen},
       {"both, no process found, tmux's TERM", "tmux-256color", tmux, sty, {}, Multiplexer::kTmux},
       {"a malformed TMUX", "screen", "garbage", sty, {5000}, Multiplexer::kScreen},
   };

@@ -34,6 +34,9 @@ struct InputCharset {
 struct KeyDecoderSettings {
   int escapeMs = kLocalEscapeMs;
   InputCharset charset;
+  // A CTerm terminal, held in DoorWay mode: 00 and a scan code is that extended key (Alt-S is
+  // 00 1F), 7F is Delete and 08 Backspace.
+  bool cterm = false;
 };
 
 // What the terminal said of one of its modes (DECRPM): 0 not known, 1 set, 2 reset,
@@ -48,9 +51,12 @@ class KeyDecoder {
   static constexpr int kDefaultEscapeMs = kLocalEscapeMs;
   // Longer than any key's sequence; a longer run is noise and is dropped.
   static constexpr std::size_t kMaxSequence = 32;
+  // The most bytes after ESC P (or ] X ^ _) that a control string left open gives back as
+  // keys when the wait runs out; more than anyone types within it, so a longer one is noise.
+  static constexpr std::size_t kMaxGivenBack = 256;
 
   explicit KeyDecoder(KeyDecoderSettings settings = {})
-      : escapeMs_(settings.escapeMs), charset_(settings.charset) {}
+      : escapeMs_(settings.escapeMs), charset_(settings.charset), cterm_(settings.cterm) {}
 
   void Feed(std::uint8_t byte, std::vector<KeyStroke>& out);
   // Time passed without a byte: held bytes become the Esc key (or are dropped) once it is up.
@@ -60,8 +66,9 @@ class KeyDecoder {
   // OSC, DCS, APC, PM or SOS) still open, or a paste not yet ended.
   bool Holding() const { return !held_.empty() || inString_ || pasting_; }
   // Between the terminal's paste markers (ESC [ 200 ~ and ESC [ 201 ~, which are no keys):
-  // the keys a Feed gives out while this is true are pasted text. A paste whose end marker
-  // does not come within the escape time of its last byte is over.
+  // the keys a Feed gives out while this is true are pasted text, nothing but characters,
+  // Enter (one per line end) and Tab. A paste whose end marker does not come within the
+  // escape time of its last byte is over.
   bool Pasting() const { return pasting_; }
   int MillisecondsLeft() const { return escapeMs_ > idleMs_ ? escapeMs_ - idleMs_ : 0; }
 
@@ -78,6 +85,7 @@ class KeyDecoder {
 
   int escapeMs_;
   InputCharset charset_;
+  bool cterm_;
   int idleMs_ = 0;
   std::vector<std::uint8_t> held_;
   bool discarding_ = false;  // inside an over-long sequence: swallow up to its final byte
@@ -86,7 +94,10 @@ class KeyDecoder {
   bool stringEscape_ = false;  // the string's last byte was ESC: ST (ESC \) or a new sequence
   std::uint8_t stringIntroducer_ = 0;
   std::size_t stringLength_ = 0;
+  std::vector<std::uint8_t> stringBytes_;  // what followed the introducer, up to kMaxGivenBack
+  bool stringInPaste_ = false;
   bool pasting_ = false;
+  bool pastedCr_ = false;  // the paste's last byte was CR
 };
 
 }  // namespace velmora
