@@ -309,8 +309,8 @@ TEST(Console, DelaySleepsOnTheClockAndKeysArriveMeanwhile) {
   EXPECT_EQ(machine.Now(), 1'000'000);  // KeyWaiting never waits
 }
 
-// Ten years of uptime, a whole number of 1,000-second blocks of exactly 70,086 frames: a clock
-// a server's monotonic time reaches, and one whose frames fall where they fall from 0.
+// Ten years of uptime, a clock a server's monotonic time reaches: a whole number of 1,000 s
+// blocks of exactly 70,086 frames, so the frames from it fall as they do from 0.
 constexpr Micros kTenYears = Micros{10} * 365 * 86'400 * 1'000'000;
 
 TEST(Console, VerticalRetraceAtTheTextModesRefresh) {

@@ -38,19 +38,7 @@ class Pty {
     close(master);
     close(slave);
   }
-  std::string Drain() {
-    std::string all;
-    pollfd p{master, POLLIN, 0};
-    char buffer[65536];
-    while (poll(&p, 1, 0) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
-  }
+  std::string Drain() { return ReadWaiting(master); }
   // Everything the machine has queued, read as the terminal would, room made as it goes.
   std::string ReadAll(TerminalMachine& machine) {
     std::string all;

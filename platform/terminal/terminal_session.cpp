@@ -19,9 +19,9 @@
 // Once the program reads no more keys (its closing screen), the terminal's input is left alone,
 // so what is typed then reaches the shell, as it reached the DOS prompt: the modes that change
 // what keys send (the keyboard protocol, DoorWay) are given back so those keys come in the
-// shell's encoding, and where Ctrl-C is Ctrl-Break it
-// becomes the terminal's SIGINT (without the flush of the screen's output), which still ends
-// the program and empties what was typed ahead.
+// shell's encoding, and where Ctrl-C is Ctrl-Break it becomes the terminal's SIGINT (without
+// the flush of the screen's output), which still ends the program and empties what was typed
+// ahead.
 //
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the

@@ -119,6 +119,16 @@ finish() {  # SECONDS: the program ends by itself, with status 0
   app=""
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
+expected_request() {  # HANDLE: the ANSI request with that handle and nothing else typed
+  "$printHead" >"$work/expected"
+  printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
+    "where they got this release - " \
+    "why did they choose velmorra and not some other group? -" " " " " \
+    "they want these people to make this ANSI -" " " " " " " \
+    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
+    "now, send this req to $contact, or find a senior on irc." \
+    "thanks for requesting from velmora!" >>"$work/expected"
+}
 compare_file() {  # FILE: the saved file against the expected one
   cmp "$work/expected" "$work/$1" || {
     diff <(od -c "$work/expected") <(od -c "$work/$1") | head -20 >&2
@@ -169,15 +179,7 @@ case "$mode" in
     key alt+s; sleep 4
     key Escape; sleep 2; key Escape
     finish 60
-    "$printHead" >"$work/expected"
-    printf '%s\r\n' "" "handle - zed" "groups - " "email - " "country - " \
-      "where they got this release - " \
-      "why did they choose velmorra and not some other group? -" " " " " \
-      "they want these people to make this ANSI -" " " " " " " \
-      "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-      "now, send this req to $contact, or find a senior on irc." \
-      "thanks for requesting from velmora!" >"$work/body"
-    cat "$work/body" >>"$work/expected"
+    expected_request zed
     compare_file ANSI_REQ.VEL
     ;;
   close)
@@ -221,14 +223,7 @@ case "$mode" in
     key Escape; sleep 2; key Escape
     finish 60
     inner=""
-    "$printHead" >"$work/expected"
-    printf '%s\r\n' "" "handle - $handle" "groups - " "email - " "country - " \
-      "where they got this release - " \
-      "why did they choose velmorra and not some other group? -" " " " " \
-      "they want these people to make this ANSI -" " " " " " " \
-      "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-      "now, send this req to $contact, or find a senior on irc." \
-      "thanks for requesting from velmora!" >>"$work/expected"
+    expected_request "$handle"
     compare_file ANSI_REQ.VEL
     echo "the page had faded in $took ms after Enter"
     ;;
