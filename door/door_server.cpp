@@ -148,6 +148,14 @@ struct Listener {
   Protocol protocol = Protocol::Ssh;
 };
 
+// A connection as accepted: its socket and the two ends' addresses.
+struct Accepted {
+  int socket = -1;
+  Protocol protocol = Protocol::Ssh;
+  sockaddr_storage peer{};
+  sockaddr_storage local{};
+};
+
 // One accepted connection, from its fork to the end of its last process.
 struct Child {
   pid_t connection = -1;  // its connection process, while it lives
@@ -330,24 +338,31 @@ class DoorServer {
   }
 
   void Accept(const Listener& listener) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int socket =
-        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) {
+    Accepted accepted;
+    accepted.protocol = listener.protocol;
+    socklen_t length = sizeof accepted.peer;
+    accepted.socket =
+        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&accepted.peer), &length, SOCK_CLOEXEC);
+    if (accepted.socket < 0) {
       return;
     }
+    length = sizeof accepted.local;
+    ::getsockname(accepted.socket, reinterpret_cast<sockaddr*>(&accepted.local), &length);
+    Serve(accepted);
+  }
+
+  // Everything from here on takes the addresses from `accepted`, never from the socket.
+  void Serve(const Accepted& accepted) {
+    const int socket = accepted.socket;
     Child child;
-    child.protocol = listener.protocol;
+    child.protocol = accepted.protocol;
     std::string port;
-    const std::string address = Numeric(peer, &port);
+    const std::string address = Numeric(accepted.peer, &port);
     child.client = address + ":" + port;
-    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&peer));
-    sockaddr_storage local{};
-    length = sizeof local;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
-    child.environment = address + " " + port + " " + Numeric(local, &localPort) + " " + localPort;
+    const std::string localAddress = Numeric(accepted.local, &localPort);
+    child.environment = address + " " + port + " " + localAddress + " " + localPort;
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
