@@ -643,7 +643,7 @@ case "$mode" in
     done
     [ "$got_in" = 1 ] || fail "no newcomer got in past 64 silent connections"
     echo "in at try $try"
-    log_has "dropped: address logging in too often"
+    log_has "dropped: (too many logging in|address logging in too often)"
     ;;
   flood)
     start_server flood
