@@ -108,7 +108,9 @@ TEST(HostKey, RefusesWhatIsNoPrivateKeyFile) {
   const Case cases[] = {
       {"a key others may read",
        [](const Scratch& root, const std::string&) {
-         ASSERT_TRUE(LoadOrMakeHostKey(root.fd(), root.path()).error.empty());
+         const HostKey made = LoadOrMakeHostKey(root.fd(), root.path());
+         ASSERT_TRUE(made.error.empty());
+         ssh_key_free(made.key);
          ::chmod((root.path() + "/host_ed25519").c_str(), 0644);
        },
        "mode 0644"},
