@@ -2,9 +2,11 @@
 #include "door/connection_jail.h"
 
 #include <linux/capability.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -84,10 +86,10 @@ bool DropCapabilities() {
 
 }  // namespace
 
-bool ApplyConnectionFilter() {
+SyscallFilter BuildConnectionFilter() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) {
-    return false;
+    return {};
   }
   bool ok = true;
   for (int call : kAllowed) {
@@ -97,16 +99,35 @@ bool ApplyConnectionFilter() {
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1,
                                 SCMP_A1(SCMP_CMP_EQ, request)) == 0;
   }
-  // abort() signals its own thread; nothing else may be signalled.
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                              SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))) == 0;
   for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(stat), SCMP_SYS(lstat),
                    SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(statx)}) {
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;
   }
-  ok = ok && seccomp_load(filter) == 0;
+  // libseccomp writes the program to a descriptor; it is read back whole.
+  SyscallFilter program;
+  const int memory = ::memfd_create("seccomp", MFD_CLOEXEC);
+  if (ok && memory >= 0 && seccomp_export_bpf(filter, memory) == 0) {
+    const off_t size = ::lseek(memory, 0, SEEK_END);
+    program.resize(static_cast<std::size_t>(size) / sizeof(sock_filter));
+    const auto bytes = static_cast<ssize_t>(program.size() * sizeof(sock_filter));
+    if (size <= 0 || ::pread(memory, program.data(), bytes, 0) != bytes) {
+      program.clear();
+    }
+  }
+  if (memory >= 0) {
+    ::close(memory);
+  }
   seccomp_release(filter);
-  return ok;
+  return program;
+}
+
+bool ApplyConnectionFilter(const SyscallFilter& filter) {
+  if (filter.empty()) {
+    return false;
+  }
+  const sock_fprog program{static_cast<unsigned short>(filter.size()),
+                           const_cast<sock_filter*>(filter.data())};
+  return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
@@ -145,7 +166,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
       ::setrlimit(RLIMIT_NOFILE, &files) != 0) {
     return failed("limits");
   }
-  if (!ApplyConnectionFilter()) {
+  if (settings.filter == nullptr || !ApplyConnectionFilter(*settings.filter)) {
     return failed("seccomp");
   }
   return true;

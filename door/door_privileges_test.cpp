@@ -236,9 +236,10 @@ TEST(RootFolder, SessionEndKeepsFilesAndStartSweepsOnlyWhatNoOneHolds) {
 
 // Runs `body` in a child under the filter; how the child ended.
 int UnderFilter(void (*body)()) {
+  static const SyscallFilter filter = BuildConnectionFilter();
   const pid_t child = ::fork();
   if (child == 0) {
-    if (!ApplyConnectionFilter()) {
+    if (!ApplyConnectionFilter(filter)) {
       ::_exit(99);
     }
     body();

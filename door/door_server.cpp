@@ -266,6 +266,11 @@ class DoorServer {
       return false;
     }
     fronts_.ssh = bind_;
+    filter_ = BuildConnectionFilter();
+    if (filter_.empty()) {
+      Say("cannot build the connections' system call filter");
+      return false;
+    }
     frontSettings_.authSeconds = options_.authSeconds;
     frontSettings_.idleSeconds = options_.idleSeconds;
     frontSettings_.sessionSeconds = options_.sessionSeconds;
@@ -391,7 +396,7 @@ class DoorServer {
         std::signal(signal, SIG_DFL);
       }
       Connection connection{3, 4, child.protocol, child.client};
-      JailSettings jail{SlotUser(child.slot), monitor};
+      JailSettings jail{SlotUser(child.slot), monitor, &filter_};
       ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
     ::close(socket);
@@ -627,6 +632,7 @@ class DoorServer {
   Isolation isolation_ = Isolation::Shared;
   int programFds_[2] = {-1, -1};
   Fronts fronts_;
+  SyscallFilter filter_;
   FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
   std::vector<Listener> listeners_;

@@ -46,9 +46,9 @@ constexpr std::string_view kNeedTerminal =
     "velmora-door: the forms need a terminal; connect with ssh -t";
 constexpr std::string_view kFormsOnly =
     "velmora-door: only the forms are served here: no commands, no file transfer";
-// The escape sequences a form puts out on its way out, for one killed before it could: the
-// cursor shown, the colours reset, and a line of its own below the last screen.
-constexpr std::string_view kTerminalRestore = "\x1b[0m\x1b[?25h\r\n";
+// What a form puts out on its way out, for one killed before it could: the colours reset and
+// the cursor shown; then what follows starts on a line of its own below the last screen.
+constexpr std::string_view kTerminalRestore = "\x1b[0m\x1b[?25h";
 
 // Why a running form was brought to an end, the log's word for it and what the client is told
 // (after the program has put the terminal back, so the line stands below the last screen).
@@ -256,8 +256,9 @@ class DoorSession {
       return;
     }
     if (!status_ || WIFSIGNALED(*status_)) {
-      ssh_channel_write(channel_, kTerminalRestore.data(),
-                        static_cast<std::uint32_t>(kTerminalRestore.size()));
+      // Our line below starts a line of its own anyway.
+      const std::string restore = std::string(kTerminalRestore) + (cut_ == Cut::None ? "\r\n" : "");
+      ssh_channel_write(channel_, restore.data(), static_cast<std::uint32_t>(restore.size()));
     }
     if (cut_ != Cut::None) {
       WriteLine(RowFor(cut_).line);
