@@ -284,20 +284,12 @@ class DoorServer {
       limit.rlim_cur = std::min(files, limit.rlim_max);
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const int listen = Listen(options_.listenHost, options_.listenPort, options_.backlog, &error);
-    if (listen < 0) {
-      Say(error);
+    if ((!options_.listenHost.empty() &&
+         !AddListener(options_.listenHost, options_.listenPort, Protocol::Ssh, "")) ||
+        (!options_.telnetHost.empty() &&
+         !AddListener(options_.telnetHost, options_.telnetPort, Protocol::Telnet, "telnet "))) {
       return false;
     }
-    listeners_.push_back({listen, Protocol::Ssh});
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listen, reinterpret_cast<sockaddr*>(&bound), &length);
-    std::string port;
-    const std::string host = Numeric(bound, &port);
-    // The port as bound, so port 0 (any free one) can be found in the log.
-    Say("listening on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-        port);
 
     struct sigaction stop {};
     stop.sa_handler = OnStop;
@@ -309,6 +301,27 @@ class DoorServer {
     child.sa_flags = SA_NOCLDSTOP;
     sigaction(SIGCHLD, &child, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }
+
+  // The port as bound is said, so port 0 (any free one) can be found in the log.
+  bool AddListener(const std::string& host, const std::string& port, Protocol protocol,
+                   std::string_view what) {
+    std::string error;
+    const int listen = Listen(host, port, options_.backlog, &error);
+    if (listen < 0) {
+      Say(error);
+      return false;
+    }
+    listeners_.push_back({listen, protocol});
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listen, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::string boundPort;
+    const std::string boundHost = Numeric(bound, &boundPort);
+    Say(std::string(what) + "listening on " +
+        (boundHost.find(':') != std::string::npos ? "[" + boundHost + "]" : boundHost) + ":" +
+        boundPort);
     return true;
   }
 

@@ -172,7 +172,25 @@ struct PtyProgram {
   // window. Without, it gets a process group of its own in this session: a group whose parent
   // is in another group of the session is not orphaned, so SIGTSTP can stop it.
   bool ownSession = true;
+  // The output drawn on libvterm's `screen` too; off for output meant for another kind of
+  // terminal (CP437 bytes for an ANSI-BBS one).
+  bool drawn = true;
 };
+
+// Every byte a descriptor has ready now, without waiting for more.
+inline std::string ReadWaiting(int fd) {
+  std::string bytes;
+  pollfd p{fd, POLLIN, 0};
+  char buffer[65536];
+  while (poll(&p, 1, 0) > 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
 
 // A program on a pty of its own: every byte it writes is kept in `output` and drawn on an
 // 80x25 `screen`. Every wait is bounded; the program is killed if it outlives the object.
@@ -180,7 +198,7 @@ class ProgramOnPty {
  public:
   static constexpr int kTimeoutMs = 5000;
 
-  explicit ProgramOnPty(const PtyProgram& program) {
+  explicit ProgramOnPty(const PtyProgram& program) : drawn_(program.drawn) {
     winsize size{static_cast<unsigned short>(program.rows),
                  static_cast<unsigned short>(program.columns), 0, 0};
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
@@ -228,7 +246,9 @@ class ProgramOnPty {
         break;
       }
       output.append(buffer, static_cast<std::size_t>(n));
-      screen.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (drawn_) {
+        screen.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
       got += static_cast<std::size_t>(n);
       if (limit != 0 && got >= limit) {
         break;
@@ -300,6 +320,8 @@ class ProgramOnPty {
 
   termios Modes() const { return ModesOf(slave_); }
   std::size_t FillOutput() { return velmora::FillOutput(master_); }
+  // What is still in the terminal's input, for the program that reads it next.
+  std::string Unread() { return ReadWaiting(slave_); }
 
   termios before{};
   std::string output;
@@ -311,6 +333,7 @@ class ProgramOnPty {
   pid_t pid_ = -1;
   bool exited_ = false;
   bool ended_ = false;
+  bool drawn_ = true;
 };
 
 }  // namespace velmora

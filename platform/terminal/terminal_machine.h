@@ -17,8 +17,9 @@ namespace velmora {
 
 // What a terminal of the given size shows while it is smaller than the PC screen: the longest
 // form of the request that fits its width, which always names the size needed, centred, and
-// the cursor hidden.
-std::string EnlargeRequest(int columns, int rows);
+// the cursor hidden. An ANSI-BBS terminal gets it in its own set, and at 80 columns a framed
+// notice in CP437 that says where the 25th row went: SyncTERM's status line takes it.
+std::string EnlargeRequest(int columns, int rows, const TerminalTraits& traits = {});
 
 class TerminalMachine : public Machine {
  public:
@@ -56,6 +57,8 @@ class TerminalMachine : public Machine {
   std::function<void()> onProtocolOffered;
   // Called with each mode report the terminal sends.
   std::function<void(ModeReport)> onModeReport;
+  // Called from Pump once the program reads no more keys, before its input is left alone.
+  std::function<void()> onInputLeft;
 
  private:
   void Deliver(KeyQueue& keys);
@@ -68,6 +71,7 @@ class TerminalMachine : public Machine {
   int outFd_;
   int wakeFd_;
   int writeFd_;  // the terminal opened again without blocking, or outFd
+  TerminalTraits traits_;
   FrameWriter writer_;
   KeyDecoder decoder_;
   // Output the terminal has not taken yet, from sent_ on. While any is left, frames are not
@@ -86,6 +90,7 @@ class TerminalMachine : public Machine {
   bool tooSmall_ = false;
   bool protocolSeen_ = false;
   bool inputClosed_ = false;
+  bool inputLeft_ = false;
   Micros lastByteAt_ = 0;
   int reportedIdleMs_ = 0;
 };

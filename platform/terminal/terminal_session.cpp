@@ -11,8 +11,17 @@
 // is no pipe, and an audio back end's broken socket must not end a form being filled in).
 //
 // The terminal modes the screen sets (bracketed paste, xterm's Alt as ESC, the keyboard
-// protocol) are the rows of one table (terminal_modes.h): entering, leaving, the crash restore
-// and SIGCONT walk it.
+// protocol, the palette; on CTerm iCE off and DoorWay) are the rows of one table
+// (terminal_modes.h): entering, leaving, the crash restore and SIGCONT walk it. Autowrap goes
+// off on every terminal that has the switch, which a plain ANSI-BBS terminal has not (the
+// frame writer never writes its bottom-right cell).
+//
+// Once the program reads no more keys (its closing screen), the terminal's input is left alone,
+// so what is typed then reaches the shell, as it reached the DOS prompt: the modes that change
+// what keys send (the keyboard protocol, DoorWay) are given back so those keys come in the
+// shell's encoding, and where Ctrl-C is Ctrl-Break it becomes the terminal's SIGINT (without
+// the flush of the screen's output), which still ends the program and empties what was typed
+// ahead.
 //
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the
@@ -57,6 +66,10 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 // of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
 constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
+// ANSI-BBS terminals: CTerm has autowrap and the cursor's visibility (its DoorWay and iCE are
+// rows of the mode table); the others nothing of the kind.
+constexpr std::string_view kBbsCrashRestore = "\x1b[0m\x1b[25;1H\r\n";
+constexpr std::string_view kCTermCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?25h";
 constexpr Micros kReplyWait = 200'000;
 // How long the last frame and the restore may take to reach a slow terminal at the end.
 constexpr Micros kDrainWait = 2'000'000;
@@ -70,7 +83,7 @@ struct HandlerState {
   int savedStderr = -1;
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
-  std::string_view outputRestore;  // the frame writer's: character set, palette
+  std::string_view outputRestore;  // the frame writer's: the character set
   TerminalModes modes;
 };
 HandlerState handlerState;
@@ -96,7 +109,10 @@ void RestoreOnCrash(int signal) {
   ::raise(signal);  // delivered with the default action once this handler returns
 }
 
-termios RawModes(termios t) {
+// With `ctrlCSignals`, once the program reads no more keys and leaves them to the shell, Ctrl-C
+// is the terminal's SIGINT instead (which orderform takes as Ctrl-Break), without the flush of
+// what the screen still has to show.
+termios RawModes(termios t, bool ctrlCSignals) {
   // Bytes as typed, no echo, no output processing. The terminal's Ctrl-C and Ctrl-\ become
   // plain bytes (Ctrl-C is the PC's Ctrl-Break); Ctrl-Z still suspends, as in any full-screen
   // terminal program.
@@ -106,7 +122,10 @@ termios RawModes(termios t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_lflag |= ISIG;
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  t.c_cc[VINTR] = _POSIX_VDISABLE;
+  t.c_cc[VINTR] = ctrlCSignals ? 3 : _POSIX_VDISABLE;
+  if (ctrlCSignals) {
+    t.c_lflag |= NOFLSH;
+  }
   t.c_cc[VQUIT] = _POSIX_VDISABLE;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -118,11 +137,20 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-KeyDecoderSettings InputSettings(const TerminalFacts& facts) {
+KeyDecoderSettings InputSettings(const TerminalFacts& facts, const TerminalTraits& traits) {
   // A terminal at the far end of SSH (or of the door, which sets SSH_CONNECTION) may deliver
   // a key's bytes apart.
   const bool remote = Set("SSH_TTY") || Set("SSH_CONNECTION");
-  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote), InputCharsetFor(facts.codeset)};
+  // An ANSI-BBS terminal types CP437, whatever the locale of the host it reached.
+  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote),
+          InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset), traits.cterm};
+}
+
+std::string_view CrashRestore(const TerminalTraits& traits) {
+  if (traits.ansiBbs) {
+    return traits.cterm ? kCTermCrashRestore : kBbsCrashRestore;
+  }
+  return traits.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
 }
 
 int TerminalRows(int fd) {
@@ -135,7 +163,7 @@ class Session {
   Session(const TerminalOptions& options, const TerminalFacts& facts)
       : options_(options),
         facts_(facts),
-        traits_(ChooseTraits(facts)),
+        traits_(ChooseTraits(facts, options.ansiBbs)),
         outputRestore_(OutputRestore(traits_)) {}
 
   bool Open() {
@@ -151,7 +179,7 @@ class Session {
     handlerState.ttyIn = kIn;
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
-    handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+    handlerState.crashRestore = CrashRestore(traits_);
     handlerState.outputRestore = outputRestore_;
     handlerState.modes = TerminalModes(traits_, multiplexer_);
 
@@ -184,10 +212,11 @@ class Session {
     quiet_.emplace();
     handlerState.savedStderr = quiet_->saved();
 
-    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
+    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_, traits_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
     machine_->onModeReport = [](ModeReport report) { handlerState.modes.Reported(report); };
     machine_->onProtocolOffered = [this] { machine_->Write(handlerState.modes.Offered()); };
+    machine_->onInputLeft = [this] { LeaveInput(); };
     EnterScreen(true);
     return true;
   }
@@ -260,6 +289,9 @@ class Session {
     } else if (signal == SIGTSTP) {
       Suspend();
     } else if (signal == SIGINT && options_.sigintIsCtrlBreak) {
+      if (inputLeft_) {
+        ::tcflush(kIn, TCIFLUSH);  // Ctrl-Break empties the keyboard buffer
+      }
       keys.PushBreak();
     } else if (Terminates(signal)) {
       throw SignalExit(signal);
@@ -267,32 +299,51 @@ class Session {
   }
 
   void EnterScreen(bool first) {
-    raw_ = RawModes(saved_);
+    raw_ = RawModes(saved_, inputLeft_ && options_.sigintIsCtrlBreak);
     ::tcsetattr(kIn, TCSADRAIN, &raw_);
     // What was on the terminal scrolls up into its scrollback: from the cursor's row, as many
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
-    enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    enter += "\x1b[H";
+    if (!traits_.ansiBbs || traits_.cterm) {
+      enter += "\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    }
     enter += handlerState.modes.Enter(first);
     queried_ = queried_ || first;  // the keyboard protocol's question awaits its answer
     machine_->Write(enter);
     machine_->Repaint();
   }
 
+  // The program reads no more keys: the terminal keeps what is typed, for the shell, in the
+  // shell's own encoding (the modes that change what keys send given back), and a Ctrl-Break
+  // that must still end orderform comes as the terminal's SIGINT.
+  void LeaveInput() {
+    inputLeft_ = true;
+    machine_->Write(handlerState.modes.LeaveKeys());
+    if (options_.sigintIsCtrlBreak) {
+      raw_ = RawModes(saved_, true);
+      ::tcsetattr(kIn, TCSANOW, &raw_);
+    }
+  }
+
   void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
-      leave += "\x1b[H\x1b[J";
+      leave += traits_.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
     } else {
       // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
       // save's runtime error) below the picture.
       const int row = lineFollows ? kScreenRows : machine_->lastScreen().cursorRow;
       leave += "\x1b[" + std::to_string(row) + ";1H\r\n";
     }
-    leave += "\x1b[?7h";
-    leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-    leave += "\x1b[?25h";
+    if (traits_.cterm) {
+      leave += "\x1b[?7h\x1b[?25h";
+    } else if (!traits_.ansiBbs) {
+      leave += "\x1b[?7h";
+      leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+      leave += "\x1b[?25h";
+    }
     handlerState.modes.Reset([&leave](std::string_view reset) { leave += reset; });
     handlerState.modes.Left();
     leave += outputRestore_;
@@ -326,6 +377,7 @@ class Session {
   termios raw_{};
   int wakeRead_ = -1;
   bool queried_ = false;
+  bool inputLeft_ = false;
   std::vector<int> forwarded_;
   std::vector<struct sigaction> oldForwarded_;
   struct sigaction oldPipe_ {};
