@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 class Scratch {
  public:
   Scratch() {
-    char pattern[] = "/tmp/door-privileges-XXXXXX";
-    path_ = ::mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "door-privileges-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
     fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   ~Scratch() {
