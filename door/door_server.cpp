@@ -54,6 +54,9 @@ constexpr int kStopGraceSeconds = 15;
 constexpr Refusal kNoRoot = {
     "velmora-door: the server cannot keep your answers right now; please try again later",
     "root unusable"};
+constexpr Refusal kDiskFull = {
+    "velmora-door: the server has no room for more answers right now; please try again later",
+    "disk full"};
 constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
@@ -146,6 +149,14 @@ int Roll() {
 struct Listener {
   int fd = -1;
   Protocol protocol = Protocol::Ssh;
+};
+
+// A connection as accepted: its socket and the two ends' addresses.
+struct Accepted {
+  int socket = -1;
+  Protocol protocol = Protocol::Ssh;
+  sockaddr_storage peer{};
+  sockaddr_storage local{};
 };
 
 // One accepted connection, from its fork to the end of its last process.
@@ -255,6 +266,11 @@ class DoorServer {
       return false;
     }
     fronts_.ssh = bind_;
+    filter_ = BuildConnectionFilter();
+    if (filter_.empty()) {
+      Say("cannot build the connections' system call filter");
+      return false;
+    }
     frontSettings_.authSeconds = options_.authSeconds;
     frontSettings_.idleSeconds = options_.idleSeconds;
     frontSettings_.sessionSeconds = options_.sessionSeconds;
@@ -343,24 +359,31 @@ class DoorServer {
   }
 
   void Accept(const Listener& listener) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int socket =
-        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) {
+    Accepted accepted;
+    accepted.protocol = listener.protocol;
+    socklen_t length = sizeof accepted.peer;
+    accepted.socket =
+        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&accepted.peer), &length, SOCK_CLOEXEC);
+    if (accepted.socket < 0) {
       return;
     }
+    length = sizeof accepted.local;
+    ::getsockname(accepted.socket, reinterpret_cast<sockaddr*>(&accepted.local), &length);
+    Serve(accepted);
+  }
+
+  // Everything from here on takes the addresses from `accepted`, never from the socket.
+  void Serve(const Accepted& accepted) {
+    const int socket = accepted.socket;
     Child child;
-    child.protocol = listener.protocol;
+    child.protocol = accepted.protocol;
     std::string port;
-    const std::string address = Numeric(peer, &port);
+    const std::string address = Numeric(accepted.peer, &port);
     child.client = address + ":" + port;
-    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&peer));
-    sockaddr_storage local{};
-    length = sizeof local;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
-    child.environment = address + " " + port + " " + Numeric(local, &localPort) + " " + localPort;
+    const std::string localAddress = Numeric(accepted.local, &localPort);
+    child.environment = address + " " + port + " " + localAddress + " " + localPort;
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
@@ -386,7 +409,7 @@ class DoorServer {
         std::signal(signal, SIG_DFL);
       }
       Connection connection{3, 4, child.protocol, child.client};
-      JailSettings jail{SlotUser(child.slot), monitor};
+      JailSettings jail{SlotUser(child.slot), monitor, &filter_};
       ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
     ::close(socket);
@@ -449,6 +472,19 @@ class DoorServer {
   std::optional<Refusal> StartSessionForm(Child& child, const FormRequest& request,
                                           std::vector<int>* handed, std::string* tty) {
     const auto user = SlotUser(child.slot);
+    constexpr long long kMiB = 1 << 20;
+    if (root_.usedBytes() >= options_.maxDiskMiB * kMiB ||
+        root_.FreeBytes() < options_.minFreeMiB * kMiB) {
+      if (!diskFullSaid_) {
+        Say("no new sessions: the kept sessions take " + std::to_string(root_.usedBytes() / kMiB) +
+            " MiB of --max-disk " + std::to_string(options_.maxDiskMiB) + ", " +
+            std::to_string(root_.FreeBytes() / kMiB) + " MiB are free of --min-free " +
+            std::to_string(options_.minFreeMiB));
+        diskFullSaid_ = true;
+      }
+      return kDiskFull;
+    }
+    diskFullSaid_ = false;
     std::string error;
     if (!root_.MakeSessionFolder(SessionStamp(), user, &child.sessionName, &error)) {
       Say(error);
@@ -605,9 +641,11 @@ class DoorServer {
   ConnectionLimits limits_;
   RootFolder root_;
   bool runAs_ = false;
+  bool diskFullSaid_ = false;
   Isolation isolation_ = Isolation::Shared;
   int programFds_[2] = {-1, -1};
   Fronts fronts_;
+  SyscallFilter filter_;
   FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
   std::vector<Listener> listeners_;
