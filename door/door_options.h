@@ -23,6 +23,9 @@ struct DoorOptions {
   int sessionSeconds = 60 * 60;
   int inputBytesPerSecond = 4096;
   int backlog = 1024;
+  bool proxyProtocol = false;  // every connection starts with a PROXY header from the balancer
+  std::string instance;        // in every session folder's name; empty: the host name
+  int drainSeconds = 0;        // how long SIGTERM lets running sessions finish
 };
 
 struct OptionsMessage {

@@ -131,6 +131,18 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return std::to_string(o.backlog); },
        "1024",
        "64"},
+      {{"--proxy-protocol"},
+       [](const DoorOptions& o) { return std::to_string(o.proxyProtocol); },
+       "0",
+       "1"},
+      {{"--instance", "door-b.example_2"},
+       [](const DoorOptions& o) { return o.instance; },
+       "",
+       "door-b.example_2"},
+      {{"--drain-seconds", "120"},
+       [](const DoorOptions& o) { return std::to_string(o.drainSeconds); },
+       "0",
+       "120"},
   };
   const auto defaults = std::get<DoorOptions>(ParseDoorOptions({}));
   std::vector<std::string> all;
@@ -159,6 +171,13 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--listen", "host:99999"},
       {"--listen", "[::1:22"},
       {"--user", ""},
+      {"--instance", ""},
+      {"--instance", "../x"},
+      {"--instance", ".hidden"},
+      {"--instance", "-n"},
+      {"--instance", "a b"},
+      {"--instance", std::string(65, 'a')},
+      {"--drain-seconds", "-1"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
