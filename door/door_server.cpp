@@ -1,5 +1,7 @@
-// The listener. It never reads a byte from a client: each accepted connection is handed to a
-// process of its own (door_session), and this one only counts, reaps and stops them.
+// The listener. It reads none of a client's protocol: each accepted connection is handed to a
+// process of its own (door_session), and this one only counts, reaps and stops them. Behind a
+// balancer it first takes the PROXY header off each connection, so that the limits, the log
+// and SSH_CONNECTION all name the client, not the balancer.
 #include "door/door_server.h"
 
 #include <arpa/inet.h>
@@ -22,18 +24,25 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <vector>
 
+#include "door/client_input.h"
 #include "door/connection_limits.h"
 #include "door/door_session.h"
+#include "door/header_wait.h"
 #include "door/host_key.h"
+#include "door/listener.h"
 #include "door/session_log.h"
 
 namespace velmora::door {
 
 namespace {
 
-volatile sig_atomic_t stopSignal = 0;
-void OnStop(int signal) { stopSignal = signal; }
+volatile sig_atomic_t stopSignals = 0;  // SIGTERM and SIGINT, counted
+volatile sig_atomic_t drainSignal = 0;  // SIGUSR1
+void OnStop(int) { stopSignals = stopSignals + 1; }
+void OnDrain(int) { drainSignal = 1; }
 void OnChild(int) {}
 
 // Connections turned away by the limits are still answered in SSH, by a process each, but only
@@ -41,6 +50,14 @@ void OnChild(int) {}
 constexpr int kRefusersPerSession = 1;
 // How long sessions have to end after they were told the server stops.
 constexpr int kStopGraceSeconds = 15;
+// Connections taken off the queue in one round, so the waits and the reaping keep their turn.
+constexpr int kAcceptsPerRound = 64;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
@@ -62,35 +79,6 @@ std::string Numeric(const sockaddr_storage& address, std::string* port) {
   }
   *port = service;
   return host;
-}
-
-int Listen(const DoorOptions& options, std::string* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (const int rc =
-          ::getaddrinfo(options.listenHost.c_str(), options.listenPort.c_str(), &hints, &found);
-      rc != 0) {
-    *error = std::string("cannot listen on ") + options.listenHost + ": " + gai_strerror(rc);
-    return -1;
-  }
-  int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd >= 0 &&
-        (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, options.backlog) != 0)) {
-      *error = "cannot listen on " + options.listenHost + ":" + options.listenPort + ": " +
-               std::strerror(errno);
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ::freeaddrinfo(found);
-  return fd;
 }
 
 int OpenProgram(const std::string& given, const char* name, std::string* error) {
@@ -135,10 +123,37 @@ class DoorServer {
     if (!Prepare()) {
       return 1;
     }
-    while (stopSignal == 0) {
-      pollfd listening{listen_, POLLIN, 0};
-      if (::poll(&listening, 1, 500) > 0) {
-        Accept();
+    int stopsSeen = 0;
+    for (;;) {
+      if (stopSignals != stopsSeen) {
+        stopsSeen = stopSignals;
+        // SIGTERM drains first when asked to; a second one, or one during a drain, stops.
+        if (options_.drainSeconds == 0 || draining_) {
+          break;
+        }
+        Drain(NowMs() + options_.drainSeconds * 1000LL);
+      }
+      if (drainSignal != 0 && !draining_) {
+        Drain(std::nullopt);
+      }
+      if (draining_ && ((children_.empty() && waits_.size() == 0) ||
+                        (drainDeadline_ && NowMs() >= *drainDeadline_))) {
+        if (children_.empty()) {
+          Say("drained");
+        }
+        break;
+      }
+      std::vector<pollfd> fds;
+      if (listen_ >= 0) {
+        fds.push_back({listen_, POLLIN, 0});
+      }
+      const std::size_t first = fds.size();
+      waits_.AppendPollFds(&fds);
+      if (::poll(fds.data(), fds.size(), 500) > 0 && listen_ >= 0 && fds[0].revents != 0) {
+        Accept(kAcceptsPerRound);
+      }
+      for (const HeaderResult& result : waits_.Advance(fds.data() + first, NowMs())) {
+        Proxied(result);
       }
       Reap(false);
     }
@@ -154,6 +169,16 @@ class DoorServer {
     if (failed) {
       Say("cannot use " + options_.root + " as the root folder: " + failed.message());
       return false;
+    }
+    instance_ = options_.instance;
+    if (instance_.empty()) {
+      char host[256] = {};
+      ::gethostname(host, sizeof host - 1);
+      instance_ = host;
+      if (!IsInstanceName(instance_)) {
+        Say("the host name " + instance_ + " cannot stand in a folder's name; give --instance");
+        return false;
+      }
     }
     if (::geteuid() == 0) {
       const passwd* user = ::getpwnam(options_.user.c_str());
@@ -196,24 +221,26 @@ class DoorServer {
     settings_.sessionSeconds = options_.sessionSeconds;
     settings_.inputBytesPerSecond = options_.inputBytesPerSecond;
     Say(std::string("sessions: ") + std::string(IsolationText(settings_.isolation)));
-    listen_ = Listen(options_, &error);
-    if (listen_ < 0) {
-      Say(error);
+    const Listener listener = OpenListener(options_);
+    if (listener.fd < 0) {
+      Say(listener.error);
       return false;
     }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&bound), &length);
-    std::string port;
-    const std::string host = Numeric(bound, &port);
+    listen_ = listener.fd;
     // The port as bound, so port 0 (any free one) can be found in the log.
-    Say("listening on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-        port);
+    Say("listening on " + listener.address +
+        (listener.fromSystemd ? ", the socket systemd passed" : ""));
+    if (options_.proxyProtocol) {
+      Say("every connection starts with a PROXY header; instance " + instance_);
+    }
 
     struct sigaction stop {};
     stop.sa_handler = OnStop;
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
+    struct sigaction drain {};
+    drain.sa_handler = OnDrain;
+    sigaction(SIGUSR1, &drain, nullptr);
     struct sigaction child {};
     child.sa_handler = OnChild;  // only to wake the poll
     child.sa_flags = SA_NOCLDSTOP;
@@ -222,22 +249,72 @@ class DoorServer {
     return true;
   }
 
-  void Accept() {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int socket =
-        ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) {
+  // Takes up to `most` connections off the queue; false once it is empty.
+  bool Accept(int most) {
+    for (int i = 0; i < most; ++i) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int socket =
+          ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+      if (socket < 0) {
+        return false;
+      }
+      if (!options_.proxyProtocol) {
+        sockaddr_storage local{};
+        length = sizeof local;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+        Serve(socket, peer, local);
+      } else if (waits_.size() >= static_cast<std::size_t>(options_.maxSessions)) {
+        std::string port;
+        const std::string address = Numeric(peer, &port);
+        ::close(socket);
+        LogRefused(address + ":" + port, "refused: too many waiting");
+      } else {
+        waits_.Add(socket, NowMs());
+      }
+    }
+    return true;
+  }
+
+  // A connection from the balancer whose header has been read: a health check ends here
+  // unseen, one without a valid header is refused, the rest are served as the header's client.
+  void Proxied(const HeaderResult& result) {
+    if (result.header && result.header->local) {
+      ::close(result.socket);
       return;
     }
+    if (!result.header) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      ::getpeername(result.socket, reinterpret_cast<sockaddr*>(&peer), &length);
+      std::string port;
+      const std::string address = Numeric(peer, &port);
+      ::close(result.socket);
+      LogRefused(address + ":" + port, "refused: " + std::string(result.why));
+      return;
+    }
+    Serve(result.socket, result.header->source, result.header->destination);
+  }
+
+  // Stops taking connections: those already in the queue are served, then the listener is
+  // closed; the sessions run on until they end or the deadline comes.
+  void Drain(std::optional<std::int64_t> deadlineMs) {
+    draining_ = true;
+    drainDeadline_ = deadlineMs;
+    while (Accept(kAcceptsPerRound)) {
+    }
+    ::close(listen_);
+    listen_ = -1;
+    Say("draining: " + std::to_string(limits_.active()) + " sessions run on; no new connections" +
+        (deadlineMs ? ", at most " + std::to_string(options_.drainSeconds) + " s" : ""));
+  }
+
+  void Serve(int socket, const sockaddr_storage& peer, const sockaddr_storage& local) {
     Connection connection;
     connection.socket = socket;
     std::string port;
     const std::string address = Numeric(peer, &port);
     connection.client = address + ":" + port;
-    sockaddr_storage local{};
-    length = sizeof local;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
     std::string localPort;
     const std::string localAddress = Numeric(local, &localPort);
     connection.environment = address + " " + port + " " + localAddress + " " + localPort;
@@ -245,7 +322,7 @@ class DoorServer {
     connection.refusal = limits_.Admit(address);
     if (connection.refusal && refusers_ >= options_.maxSessions * kRefusersPerSession) {
       ::close(socket);
-      LogUnanswered(connection.client);
+      LogRefused(connection.client, "refused: too many waiting");
       return;
     }
     Child record{address, {}};
@@ -259,8 +336,10 @@ class DoorServer {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::close(listen_);
-      for (int signal : {SIGTERM, SIGINT, SIGCHLD}) {
+      if (listen_ >= 0) {
+        ::close(listen_);
+      }
+      for (int signal : {SIGTERM, SIGINT, SIGUSR1, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
       ::_exit(ServeConnection(bind_, settings_, connection));
@@ -279,7 +358,7 @@ class DoorServer {
   std::string MakeSessionFolder(std::string* name) {
     const std::string stamp = SessionStamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      *name = stamp + "-" + std::to_string(++counter_);
+      *name = stamp + "-" + instance_ + "-" + std::to_string(++counter_);
       const std::string folder = settings_.root + "/sessions/" + *name;
       if (::mkdir(folder.c_str(), 0700) == 0) {
         if (settings_.runAs &&
@@ -322,18 +401,21 @@ class DoorServer {
     }
   }
 
-  void LogUnanswered(const std::string& client) {
+  void LogRefused(const std::string& client, const std::string& ending) {
     SessionRecord record;
     record.endedAt = std::time(nullptr);
     record.client = client;
     record.program = "-";
-    record.ending = "refused: too many waiting";
+    record.ending = ending;
     const std::string line = SessionLogLine(record) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
   }
 
   void Stop() {
-    ::close(listen_);
+    if (listen_ >= 0) {
+      ::close(listen_);
+    }
+    waits_.CloseAll();
     Say("stopping: " + std::to_string(children_.size()) + " connections told to end");
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
@@ -362,6 +444,10 @@ class DoorServer {
   DoorSettings settings_;
   ssh_bind bind_ = nullptr;
   int listen_ = -1;
+  std::string instance_;
+  HeaderWaits waits_;
+  bool draining_ = false;
+  std::optional<std::int64_t> drainDeadline_;
   int counter_ = 0;
   int refusers_ = 0;
   std::map<pid_t, Child> children_;

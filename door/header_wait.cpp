@@ -4,6 +4,7 @@
 #include "door/header_wait.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -71,6 +72,13 @@ std::vector<HeaderResult> HeaderWaits::Advance(const pollfd* ready, std::int64_t
   }
   waits_ = std::move(still);
   return decided;
+}
+
+void HeaderWaits::CloseAll() {
+  for (const Wait& wait : waits_) {
+    ::close(wait.socket);
+  }
+  waits_.clear();
 }
 
 }  // namespace velmora::door

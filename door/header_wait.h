@@ -33,6 +33,7 @@ class HeaderWaits {
   // Reads what arrived on the sockets `ready` reports and ends the waits past their time;
   // every connection decided is returned once (its socket still open) and forgotten.
   std::vector<HeaderResult> Advance(const pollfd* ready, std::int64_t nowMs);
+  void CloseAll();
 
  private:
   struct Wait {
