@@ -55,7 +55,8 @@ run() {  # COUNT direct|proxied: prints the figures; the median connect time in 
   mkdir -p "$root"
   [ "$how" = direct ] || options=(--proxy-protocol)
   "$door" --listen 127.0.0.1:0 --root "$root" --max-sessions $((count + 16)) \
-    --per-address $((count + 16)) "${options[@]}" 2>"$root/door.log" &
+    --per-address $((count + 16)) --max-startups $((count + 16)):30:$((count + 16)) \
+    --per-address-startups $((count + 16)) "${options[@]}" 2>"$root/door.log" &
   server=$!
   for _ in $(seq 100); do
     door_port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"

@@ -177,15 +177,19 @@ new_netns() {  # NAME: a network namespace of this test with its loopback up; se
 }
 # start_door NS NAME [OPTIONS...]: a door behind the balancer in network namespace NS on its
 # 127.0.0.1:2222, with the shared ROOT ($shared) bind-mounted at a folder of its own in a
-# mount namespace of its own, as another machine would mount it; sets $server.
+# mount namespace of its own, as another machine would mount it; sets $server. The clients
+# all come at once, and the doors share this machine's uids, so each has a range of its own.
+doors=0
 start_door() {
   local in="$1" name="$2"
   shift 2
+  doors=$((doors + 1))
   mkdir -p "$work/$name/root"
   ip netns exec "$in" unshare -m --propagation private \
     sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' - "$shared" "$work/$name/root" \
     "$door" --listen 127.0.0.1:2222 --root "$work/$name/root" --proxy-protocol \
-    --instance "$name" "$@" 2>"$work/$name/door.log" &
+    --instance "$name" --max-startups 250:30:250 --uid-base $((2000000000 + doors * 1000)) \
+    "$@" 2>"$work/$name/door.log" &
   server=$!
   servers+=("$server")
   for _ in $(seq 100); do
@@ -262,6 +266,16 @@ client() { through "$@" & clients+=("$!"); }  # through, in the background
 wait_clients() {
   for pid in "${clients[@]}"; do wait "$pid" || true; done
   clients=()
+}
+# hold_session OUT: an orderform session left waiting in the background until end_held.
+held=()
+hold_session() {
+  feed_ssh order "$1" keys_none 60 &
+  held+=("$!")
+}
+end_held() {
+  for pid in "${held[@]}"; do kill $(descendants "$pid") "$pid" 2>/dev/null || true; done
+  held=()
 }
 
 descendants() {  # PID: every process below it
@@ -384,14 +398,15 @@ case "$mode" in
     exec 5<&-
     log_has "handshake timed out"
     log_has "bad handshake"
-    # Two connections held open from this address; a third is turned away with its line.
-    exec 5<>"/dev/tcp/127.0.0.1/$port" 6<>"/dev/tcp/127.0.0.1/$port"
-    sleep 0.3
+    # Two sessions from this address; a third is turned away with its line.
+    hold_session "$work/first"
+    hold_session "$work/second"
+    wait_forms "$server" orderform 2
     status=0; sshc -tt order@127.0.0.1 </dev/null >"$work/third" 2>&1 || status=$?
     grep -q "too many sessions from your address" "$work/third" ||
       fail "a third session from one address was let in ($status: $(cat "$work/third"))"
-    exec 5<&- 6<&-
-    sleep 3.5
+    end_held
+    sleep 1
     # And still it serves: Ctrl-Break's exit status comes back to the client.
     status=0; feed_ssh order "$work/served" keys_break || status=$?
     [ "$status" = 255 ] || fail "the door stopped serving ($status: $(tail -c 300 "$work/served"))"
@@ -410,11 +425,11 @@ case "$mode" in
     grep -q "input came faster than a person types" "$work/flood" ||
       fail "input rate: $(tail -c 300 "$work/flood")"
     log_has "orderform input rate, signal HUP"
-    exec 5<>"/dev/tcp/127.0.0.1/$port"
-    sleep 0.3
+    hold_session "$work/held"
+    wait_forms "$server" orderform 1
     status=0; sshc -tt order@127.0.0.1 </dev/null >"$work/full" 2>&1 || status=$?
     grep -q "all places are taken right now" "$work/full" || fail "full: $(cat "$work/full")"
-    exec 5<&-
+    end_held
     log_has "refused: server full"
     start_server whole --session-time 3
     status=0; feed_ssh order "$work/session-time" keys_every 0.5 40 || status=$?
@@ -462,15 +477,18 @@ case "$mode" in
     folderA="$(readlink /proc/"$a"/cwd)"
     folderB="$(readlink /proc/"$b"/cwd)"
     [ "$folderA" != "$folderB" ] || fail "two sessions share $folderA"
+    uid_of() { awk '/^Uid:/ { print $2 }' /proc/"$1"/status; }
+    [ "$(uid_of "$a")" != "$(uid_of "$b")" ] || fail "two sessions' forms share uid $(uid_of "$a")"
     for pid in "$a" "$b"; do
-      grep -qE "^Uid:\s+65534\s+65534\s+65534\s+65534$" /proc/"$pid"/status || fail "form $pid is not nobody"
+      grep -qE "^Uid:\s+(2[0-9]{9})\s+\1\s+\1\s+\1$" /proc/"$pid"/status ||
+        fail "form $pid does not run as a session's own uid: $(grep Uid: /proc/"$pid"/status)"
       grep -qE "^NoNewPrivs:\s+1$" /proc/"$pid"/status || fail "form $pid may gain privileges"
       grep -qE "^Max open files +64 +64" /proc/"$pid"/limits || fail "form $pid has no file limit"
       grep -qE "^Max processes +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no process limit"
       grep -qE "^Max address space +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no memory limit"
     done
     # As A's form sees the machine: its own folder, nothing else of the door's.
-    as_a() { nsenter -t "$a" -m -p -w -S 65534 -G 65534 -- "$@"; }
+    as_a() { nsenter -t "$a" -m -p -w -S "$(uid_of "$a")" -G "$(uid_of "$a")" -- "$@"; }
     [ "$(as_a ls -A "$root/sessions")" = "$(basename "$folderA")" ] ||
       fail "A sees in sessions/: $(as_a ls -A "$root/sessions")"
     as_a test -e "$folderB" && fail "A can reach B's folder"
@@ -507,7 +525,8 @@ case "$mode" in
     fi
     ;;
   load)
-    start_server load --max-sessions "$((sessions + 8))" --per-address "$((sessions + 8))"
+    start_server load --max-sessions "$((sessions + 8))" --per-address "$((sessions + 8))" \
+      --max-startups "$((sessions + 8)):30:$((sessions + 8))" --per-address-startups "$((sessions + 8))"
     pids=()
     for i in $(seq "$sessions"); do
       feed_ssh order "$work/load-$i" keys_request "load$i" "who$i" &
@@ -661,7 +680,7 @@ backend text
     done
     [ "$lost" -gt 0 ] && [ "$lost" -lt 30 ] || fail "$lost of 30 sessions were on the lost door"
     all_ended_with 0 131 160
-    saved_on c 131 160 who | grep -qx d2 && fail "a new caller was served by the lost door"
+    grep -qx d2 <<<"$(saved_on c 131 160 who)" && fail "a new caller was served by the lost door"
     echo "door lost with $lost of 30 sessions; 30 new callers served by the others"
 
     # A drain under load: a new door starts on the first one's port, the first drains; no
@@ -679,9 +698,11 @@ backend text
     touch "$work/go3"
     wait_clients
     all_ended_with 0 161 220
-    saved_on e 161 190 who | grep -qx d1 || fail "the drained door had no session to finish"
-    saved_on f 191 220 who | grep -qx d1 && fail "the draining door took a new caller"
-    saved_on f 191 220 who | grep -qx d1b || fail "the new door took no caller"
+    before="$(saved_on e 161 190 who)"
+    after="$(saved_on f 191 220 who)"
+    grep -qx d1 <<<"$before" || fail "the drained door had no session to finish"
+    grep -qx d1 <<<"$after" && fail "the draining door took a new caller"
+    grep -qx d1b <<<"$after" || fail "the new door took no caller"
     for _ in $(seq 100); do
       kill -0 "$first" 2>/dev/null || break
       sleep 0.1

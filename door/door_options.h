@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "door/connection_limits.h"
+
 namespace velmora::door {
 
 struct DoorOptions {
@@ -18,7 +20,8 @@ struct DoorOptions {
   std::string orderform;
   int maxSessions = 64;
   int perAddress = 4;
-  int authSeconds = 30;
+  StartupLimits startups;  // connections not logged in yet
+  int authSeconds = 15;
   int idleSeconds = 10 * 60;
   int sessionSeconds = 60 * 60;
   int inputBytesPerSecond = 4096;
@@ -26,6 +29,9 @@ struct DoorOptions {
   bool proxyProtocol = false;  // every connection starts with a PROXY header from the balancer
   std::string instance;        // in every session folder's name; empty: the host name
   int drainSeconds = 0;        // how long SIGTERM lets running sessions finish
+  // Run by root, each connection and its form run as a uid of their own from this range
+  // (one per place: --max-sessions plus the startups' full bound), checked unused at start.
+  int uidBase = 2000000000;
 };
 
 struct OptionsMessage {
@@ -41,5 +47,8 @@ struct ListenAddress {
   std::string port;
 };
 std::optional<ListenAddress> ParseListenAddress(const std::string& text);
+
+// "START:RATE:FULL" as OpenSSH's MaxStartups: 0 < START <= FULL, RATE a percentage.
+std::optional<StartupLimits> ParseStartups(const std::string& text);
 
 }  // namespace velmora::door

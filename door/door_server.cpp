@@ -1,18 +1,27 @@
-// The listener. It reads none of a client's protocol: each accepted connection is handed to a
-// process of its own (door_session), and this one only counts, reaps and stops them. Behind a
-// balancer it first takes the PROXY header off each connection, so that the limits, the log
-// and SSH_CONNECTION all name the client, not the balancer.
+// The monitor. It reads none of a client's protocol: it owns the listeners, the limits, ROOT
+// and the host key, forks an unprivileged connection process per accepted connection
+// (connection_process) and answers what those ask over their control sockets: a session place
+// after the login, then the form, started in its sandbox as the session's own user. When a
+// connection's process ends, what is left of its sandbox goes with it, the saved files are
+// handed to the door's own user and the place is free again. Behind a balancer it first takes
+// the PROXY header off each connection, so the limits, the log and SSH_CONNECTION all name the
+// client, not the balancer, whichever protocol follows.
 #include "door/door_server.h"
 
-#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,28 +38,27 @@
 
 #include "door/client_input.h"
 #include "door/connection_limits.h"
-#include "door/door_session.h"
+#include "door/connection_process.h"
+#include "door/form_process.h"
 #include "door/header_wait.h"
 #include "door/host_key.h"
 #include "door/listener.h"
+#include "door/root_folder.h"
 #include "door/session_log.h"
 
 namespace velmora::door {
 
 namespace {
 
-volatile sig_atomic_t stopSignals = 0;  // SIGTERM and SIGINT, counted
+volatile sig_atomic_t stopSignals = 0;  // SIGTERM, SIGINT and SIGHUP, counted
 volatile sig_atomic_t drainSignal = 0;  // SIGUSR1
 void OnStop(int) { stopSignals = stopSignals + 1; }
 void OnDrain(int) { drainSignal = 1; }
 void OnChild(int) {}
 
-// Connections turned away by the limits are still answered in SSH, by a process each, but only
-// this many at once; beyond that they are closed unanswered.
-constexpr int kRefusersPerSession = 1;
 // How long sessions have to end after they were told the server stops.
 constexpr int kStopGraceSeconds = 15;
-// Connections taken off the queue in one round, so the waits and the reaping keep their turn.
+// Connections taken off a queue in one round, so the waits and the answers keep their turn.
 constexpr int kAcceptsPerRound = 64;
 
 std::int64_t NowMs() {
@@ -59,15 +67,25 @@ std::int64_t NowMs() {
       .count();
 }
 
+constexpr Refusal kNoRoot = {
+    "velmora-door: the server cannot keep your answers right now; please try again later",
+    "root unusable"};
+constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
+
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
-struct Child {
-  std::string address;
-  std::string folder;  // empty for a refused connection
-};
+void LogLine(const std::string& client, const std::string& ending) {
+  SessionRecord record;
+  record.endedAt = std::time(nullptr);
+  record.client = client;
+  record.program = "-";
+  record.ending = ending;
+  const std::string line = SessionLogLine(record) + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
 
 std::string Numeric(const sockaddr_storage& address, std::string* port) {
   char host[NI_MAXHOST];
@@ -109,10 +127,46 @@ std::string SessionStamp() {
   return stamp;
 }
 
+int Roll() {
+  unsigned value = 0;
+  (void)!::getrandom(&value, sizeof value, 0);
+  return static_cast<int>(value % 100);
+}
+
+// A listening socket and the protocol its connections speak.
+struct Listener {
+  int fd = -1;
+  Protocol protocol = Protocol::Ssh;
+};
+
+// A connection as accepted: its socket and the two ends' addresses.
+struct Accepted {
+  int socket = -1;
+  Protocol protocol = Protocol::Ssh;
+  sockaddr_storage peer{};
+  sockaddr_storage local{};
+};
+
+// One accepted connection, from its fork to the end of its last process.
+struct Child {
+  pid_t connection = -1;  // its connection process, while it lives
+  pid_t first = -1;       // its sandbox's first process, while it lives
+  int control = -1;
+  int slot = -1;
+  Protocol protocol = Protocol::Ssh;
+  std::string key;          // what the limits count it by
+  std::string client;       // "ADDRESS:PORT"
+  std::string environment;  // "CLIENT PORT SERVER PORT"
+  bool session = false;     // logged in and counted as a session
+  std::string sessionName;  // its folder under sessions/, once made
+};
+
 class DoorServer {
  public:
   explicit DoorServer(const DoorOptions& options)
-      : options_(options), limits_(options.maxSessions, options.perAddress) {}
+      : options_(options),
+        limits_(options.maxSessions, options.perAddress, options.startups),
+        slots_(options.maxSessions + options.startups.full, false) {}
   ~DoorServer() {
     if (bind_ != nullptr) {
       ssh_bind_free(bind_);
@@ -123,6 +177,8 @@ class DoorServer {
     if (!Prepare()) {
       return 1;
     }
+    std::vector<pollfd> watched;
+    std::vector<pid_t> owners;
     int stopsSeen = 0;
     for (;;) {
       if (stopSignals != stopsSeen) {
@@ -143,16 +199,32 @@ class DoorServer {
         }
         break;
       }
-      std::vector<pollfd> fds;
-      if (listen_ >= 0) {
-        fds.push_back({listen_, POLLIN, 0});
+      watched.clear();
+      owners.clear();
+      for (const Listener& listener : listeners_) {
+        watched.push_back({listener.fd, POLLIN, 0});
       }
-      const std::size_t first = fds.size();
-      waits_.AppendPollFds(&fds);
-      if (::poll(fds.data(), fds.size(), 500) > 0 && listen_ >= 0 && fds[0].revents != 0) {
-        Accept(kAcceptsPerRound);
+      for (const auto& [id, child] : children_) {
+        if (child.control >= 0) {
+          watched.push_back({child.control, POLLIN, 0});
+          owners.push_back(id);
+        }
       }
-      for (const HeaderResult& result : waits_.Advance(fds.data() + first, NowMs())) {
+      const std::size_t waitsAt = watched.size();
+      waits_.AppendPollFds(&watched);
+      if (::poll(watched.data(), watched.size(), 500) > 0) {
+        for (std::size_t i = 0; i < listeners_.size(); ++i) {
+          if ((watched[i].revents & POLLIN) != 0) {
+            Accept(listeners_[i], kAcceptsPerRound);
+          }
+        }
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+          if (watched[listeners_.size() + i].revents != 0) {
+            Answer(owners[i]);
+          }
+        }
+      }
+      for (const HeaderResult& result : waits_.Advance(watched.data() + waitsAt, NowMs())) {
         Proxied(result);
       }
       Reap(false);
@@ -163,11 +235,9 @@ class DoorServer {
 
  private:
   bool Prepare() {
-    std::error_code failed;
-    std::filesystem::create_directories(options_.root, failed);
-    settings_.root = std::filesystem::canonical(options_.root, failed).string();
-    if (failed) {
-      Say("cannot use " + options_.root + " as the root folder: " + failed.message());
+    std::string error;
+    if (!root_.Open(options_.root, &error)) {
+      Say(error);
       return false;
     }
     instance_ = options_.instance;
@@ -186,58 +256,69 @@ class DoorServer {
         Say("--user " + options_.user + ": no such unprivileged user");
         return false;
       }
-      settings_.runAs = RunAs{user->pw_uid, user->pw_gid};
+      if (!CheckUidRange()) {
+        return false;
+      }
+      runAs_ = true;
     }
-    // Only we list the sessions; a form reaches its own folder by its name.
-    const std::string sessions = settings_.root + "/sessions";
-    ::mkdir(sessions.c_str(), 0711);
-    if (::chmod(sessions.c_str(), settings_.runAs ? 0711 : 0700) != 0) {
-      Say("cannot make " + sessions + ": " + std::strerror(errno));
-      return false;
-    }
-    std::string error;
-    settings_.programFds[0] = OpenProgram(options_.joinform, "joinform", &error);
-    settings_.programFds[1] = OpenProgram(options_.orderform, "orderform", &error);
-    if (settings_.programFds[0] < 0 || settings_.programFds[1] < 0) {
+    if (!root_.OpenSessions(&error)) {
       Say(error);
       return false;
     }
-    HostKey key = LoadOrMakeHostKey(settings_.root);
+    const int swept = root_.SweepSessions();
+    if (swept > 0) {
+      Say("removed " + std::to_string(swept) + " empty session folders left by an earlier run");
+    }
+    programFds_[0] = OpenProgram(options_.joinform, "joinform", &error);
+    programFds_[1] = OpenProgram(options_.orderform, "orderform", &error);
+    if (programFds_[0] < 0 || programFds_[1] < 0) {
+      Say(error);
+      return false;
+    }
+    HostKey key = LoadOrMakeHostKey(root_.fd(), root_.path());
     if (!key.error.empty()) {
       Say(key.error);
       return false;
     }
     Say(std::string(key.made ? "made a new host key " : "host key ") + key.fingerprint + " in " +
-        settings_.root + "/host_ed25519");
+        root_.path() + "/host_ed25519");
     bind_ = ssh_bind_new();
     if (ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, key.key) != SSH_OK) {
       Say("cannot use the host key");
       return false;
     }
-    settings_.isolation = ProbeIsolation();
-    settings_.maxSessions = options_.maxSessions;
-    settings_.authSeconds = options_.authSeconds;
-    settings_.idleSeconds = options_.idleSeconds;
-    settings_.sessionSeconds = options_.sessionSeconds;
-    settings_.inputBytesPerSecond = options_.inputBytesPerSecond;
-    Say(std::string("sessions: ") + std::string(IsolationText(settings_.isolation)));
-    const Listener listener = OpenListener(options_);
-    if (listener.fd < 0) {
-      Say(listener.error);
+    fronts_.ssh = bind_;
+    frontSettings_.authSeconds = options_.authSeconds;
+    frontSettings_.idleSeconds = options_.idleSeconds;
+    frontSettings_.sessionSeconds = options_.sessionSeconds;
+    frontSettings_.inputBytesPerSecond = options_.inputBytesPerSecond;
+    isolation_ = ProbeIsolation();
+    Say(std::string("sessions: ") + std::string(IsolationText(isolation_)));
+    // A control socket and a pty per connection, and a listener or two.
+    const rlim_t files = static_cast<rlim_t>(slots_.size()) * 4 + 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < files) {
+      limit.rlim_cur = std::min(files, limit.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const ListeningSocket listening = OpenListener(options_);
+    if (listening.fd < 0) {
+      Say(listening.error);
       return false;
     }
-    listen_ = listener.fd;
+    listeners_.push_back({listening.fd, Protocol::Ssh});
     // The port as bound, so port 0 (any free one) can be found in the log.
-    Say("listening on " + listener.address +
-        (listener.fromSystemd ? ", the socket systemd passed" : ""));
+    Say("listening on " + listening.address +
+        (listening.fromSystemd ? ", the socket systemd passed" : ""));
     if (options_.proxyProtocol) {
       Say("every connection starts with a PROXY header; instance " + instance_);
     }
 
     struct sigaction stop {};
     stop.sa_handler = OnStop;
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGINT, &stop, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      sigaction(signal, &stop, nullptr);
+    }
     struct sigaction drain {};
     drain.sa_handler = OnDrain;
     sigaction(SIGUSR1, &drain, nullptr);
@@ -249,140 +330,270 @@ class DoorServer {
     return true;
   }
 
-  // Takes up to `most` connections off the queue; false once it is empty.
-  bool Accept(int most) {
-    for (int i = 0; i < most; ++i) {
-      sockaddr_storage peer{};
-      socklen_t length = sizeof peer;
-      const int socket =
-          ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-      if (socket < 0) {
+  // Root gives each place a uid and gid of its own; none may belong to anyone already.
+  bool CheckUidRange() {
+    const long long last = static_cast<long long>(options_.uidBase) + slots_.size() - 1;
+    if (last > 0x7ffffffe) {
+      Say("--uid-base " + std::to_string(options_.uidBase) + " leaves no room for " +
+          std::to_string(slots_.size()) + " uids");
+      return false;
+    }
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      const uid_t uid = SlotUid(static_cast<int>(slot));
+      if (const passwd* user = ::getpwuid(uid)) {
+        Say("uid " + std::to_string(uid) + " of the range from --uid-base belongs to " +
+            user->pw_name + "; choose another --uid-base");
         return false;
       }
-      if (!options_.proxyProtocol) {
-        sockaddr_storage local{};
-        length = sizeof local;
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
-        Serve(socket, peer, local);
-      } else if (waits_.size() >= static_cast<std::size_t>(options_.maxSessions)) {
-        std::string port;
-        const std::string address = Numeric(peer, &port);
-        ::close(socket);
-        LogRefused(address + ":" + port, "refused: too many waiting");
-      } else {
-        waits_.Add(socket, NowMs());
+      if (const group* owner = ::getgrgid(uid)) {
+        Say("gid " + std::to_string(uid) + " of the range from --uid-base belongs to " +
+            owner->gr_name + "; choose another --uid-base");
+        return false;
       }
     }
     return true;
   }
 
-  // A connection from the balancer whose header has been read: a health check ends here
-  // unseen, one without a valid header is refused, the rest are served as the header's client.
+  uid_t SlotUid(int slot) const { return static_cast<uid_t>(options_.uidBase + slot); }
+
+  std::optional<RunAs> SlotUser(int slot) const {
+    if (!runAs_) {
+      return std::nullopt;
+    }
+    return RunAs{SlotUid(slot), static_cast<gid_t>(SlotUid(slot))};
+  }
+
+  // Takes up to `most` connections off the listener's queue; false once it is empty. Behind
+  // a balancer each first waits for its PROXY header.
+  bool Accept(const Listener& listener, int most) {
+    for (int i = 0; i < most; ++i) {
+      Accepted accepted;
+      accepted.protocol = listener.protocol;
+      socklen_t length = sizeof accepted.peer;
+      accepted.socket = ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&accepted.peer), &length,
+                                  SOCK_CLOEXEC);
+      if (accepted.socket < 0) {
+        return false;
+      }
+      length = sizeof accepted.local;
+      ::getsockname(accepted.socket, reinterpret_cast<sockaddr*>(&accepted.local), &length);
+      if (!options_.proxyProtocol) {
+        Serve(accepted);
+      } else if (waits_.size() >= static_cast<std::size_t>(options_.startups.full)) {
+        std::string port;
+        const std::string address = Numeric(accepted.peer, &port);
+        ::close(accepted.socket);
+        LogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
+      } else {
+        waits_.Add(accepted.socket, NowMs());
+        awaiting_[accepted.socket] = accepted;
+      }
+    }
+    return true;
+  }
+
+  // A connection whose PROXY header has been read: a health check (LOCAL) ends here unseen,
+  // one without a valid header is refused, the rest are served as the header's client.
   void Proxied(const HeaderResult& result) {
+    const auto it = awaiting_.find(result.socket);
+    Accepted accepted = it->second;
+    awaiting_.erase(it);
     if (result.header && result.header->local) {
-      ::close(result.socket);
+      ::close(accepted.socket);
       return;
     }
     if (!result.header) {
-      sockaddr_storage peer{};
-      socklen_t length = sizeof peer;
-      ::getpeername(result.socket, reinterpret_cast<sockaddr*>(&peer), &length);
       std::string port;
-      const std::string address = Numeric(peer, &port);
-      ::close(result.socket);
-      LogRefused(address + ":" + port, "refused: " + std::string(result.why));
+      const std::string address = Numeric(accepted.peer, &port);
+      ::close(accepted.socket);
+      LogLine(address + ":" + port, "refused: " + std::string(result.why));
       return;
     }
-    Serve(result.socket, result.header->source, result.header->destination);
+    accepted.peer = result.header->source;
+    accepted.local = result.header->destination;
+    Serve(accepted);
   }
 
-  // Stops taking connections: those already in the queue are served, then the listener is
+  // Stops taking connections: those already in the queues are served, then the listeners are
   // closed; the sessions run on until they end or the deadline comes.
   void Drain(std::optional<std::int64_t> deadlineMs) {
     draining_ = true;
     drainDeadline_ = deadlineMs;
-    while (Accept(kAcceptsPerRound)) {
+    for (const Listener& listener : listeners_) {
+      while (Accept(listener, kAcceptsPerRound)) {
+      }
+      ::close(listener.fd);
     }
-    ::close(listen_);
-    listen_ = -1;
-    Say("draining: " + std::to_string(limits_.active()) + " sessions run on; no new connections" +
+    listeners_.clear();
+    Say("draining: " + std::to_string(children_.size()) +
+        " connections run on; no new connections" +
         (deadlineMs ? ", at most " + std::to_string(options_.drainSeconds) + " s" : ""));
   }
 
-  void Serve(int socket, const sockaddr_storage& peer, const sockaddr_storage& local) {
-    Connection connection;
-    connection.socket = socket;
+  // Everything from here on takes the addresses from `accepted`, never from the socket.
+  void Serve(const Accepted& accepted) {
+    const int socket = accepted.socket;
+    Child child;
+    child.protocol = accepted.protocol;
     std::string port;
-    const std::string address = Numeric(peer, &port);
-    connection.client = address + ":" + port;
+    const std::string address = Numeric(accepted.peer, &port);
+    child.client = address + ":" + port;
+    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
-    const std::string localAddress = Numeric(local, &localPort);
-    connection.environment = address + " " + port + " " + localAddress + " " + localPort;
+    const std::string localAddress = Numeric(accepted.local, &localPort);
+    child.environment = address + " " + port + " " + localAddress + " " + localPort;
 
-    connection.refusal = limits_.Admit(address);
-    if (connection.refusal && refusers_ >= options_.maxSessions * kRefusersPerSession) {
+    if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
-      LogRefused(connection.client, "refused: too many waiting");
+      LogLine(child.client, "dropped: " + std::string(refusal->log));
       return;
     }
-    Child record{address, {}};
-    if (!connection.refusal) {
-      record.folder = MakeSessionFolder(&connection.sessionName);
-      if (record.folder.empty()) {
-        limits_.Release(address);
-        ::close(socket);
-        return;
-      }
+    child.slot = FreeSlot();
+    int pair[2];
+    if (child.slot < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+      limits_.EndStartup(child.key);
+      ::close(socket);
+      LogLine(child.client, "dropped: no place");
+      return;
     }
+    const pid_t monitor = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (listen_ >= 0) {
-        ::close(listen_);
-      }
-      for (int signal : {SIGTERM, SIGINT, SIGUSR1, SIGCHLD}) {
+      // Only its own socket, its end of the wire and the standard streams go with it.
+      ::dup2(socket, 3);
+      ::dup2(pair[1], 4);
+      ::syscall(SYS_close_range, 5U, ~0U, 0U);
+      for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
-      ::_exit(ServeConnection(bind_, settings_, connection));
+      Connection connection{3, 4, child.protocol, child.client};
+      JailSettings jail{SlotUser(child.slot), monitor};
+      ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
     ::close(socket);
+    ::close(pair[1]);
     if (pid < 0) {
-      Forget(record);
+      ::close(pair[0]);
+      limits_.EndStartup(child.key);
+      LogLine(child.client, "dropped: cannot fork");
       return;
     }
-    if (connection.refusal) {
-      ++refusers_;
-    }
-    children_[pid] = record;
+    child.connection = pid;
+    child.control = pair[0];
+    slots_[child.slot] = true;
+    children_[pid] = std::move(child);
   }
 
-  std::string MakeSessionFolder(std::string* name) {
-    const std::string stamp = SessionStamp();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      *name = stamp + "-" + instance_ + "-" + std::to_string(++counter_);
-      const std::string folder = settings_.root + "/sessions/" + *name;
-      if (::mkdir(folder.c_str(), 0700) == 0) {
-        if (settings_.runAs &&
-            ::chown(folder.c_str(), settings_.runAs->uid, settings_.runAs->gid) != 0) {
-          ::rmdir(folder.c_str());
-          return {};
-        }
-        return folder;
-      }
-      if (errno != EEXIST) {
-        Say("cannot make " + folder + ": " + std::strerror(errno));
-        return {};
+  int FreeSlot() const {
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (!slots_[slot]) {
+        return static_cast<int>(slot);
       }
     }
-    return {};
+    return -1;
   }
 
-  void Forget(const Child& child) {
-    if (child.folder.empty()) {
-      --refusers_;
+  // One request from a connection process; anything out of turn is refused.
+  void Answer(pid_t id) {
+    Child& child = children_.at(id);
+    std::string request;
+    std::vector<int> fds;
+    if (!ReceiveMessage(child.control, &request, &fds)) {
+      ::close(child.control);
+      child.control = -1;
       return;
     }
-    limits_.Release(child.address);
-    ::rmdir(child.folder.c_str());  // kept only when the form saved something
+    for (int fd : fds) {
+      ::close(fd);  // nothing is ever sent this way
+    }
+    std::optional<Refusal> refusal = kCannotStart;
+    std::vector<int> handed;
+    std::string tty;
+    if (!child.session && request.size() > 1 && request[0] == 'A' &&
+        FormForLogin(std::string_view(request).substr(1))) {
+      refusal = limits_.AdmitSession(child.key);
+      child.session = !refusal;
+    } else if (child.session && child.sessionName.empty()) {
+      if (const auto form = DecodeFormRequest(request)) {
+        refusal = StartSessionForm(child, *form, &handed, &tty);
+      }
+    }
+    const std::string answer =
+        refusal ? "no\n" + std::string(refusal->log) + "\n" + std::string(refusal->line)
+                : "ok\n" + tty;
+    SendMessage(child.control, answer, handed);
+    for (int fd : handed) {
+      ::close(fd);
+    }
+  }
+
+  std::optional<Refusal> StartSessionForm(Child& child, const FormRequest& request,
+                                          std::vector<int>* handed, std::string* tty) {
+    const auto user = SlotUser(child.slot);
+    std::string error;
+    if (!root_.MakeSessionFolder(SessionStamp() + "-" + instance_, user, &child.sessionName,
+                                 &error)) {
+      Say(error);
+      return kNoRoot;
+    }
+    const int folder = root_.OpenSessionFolder(child.sessionName);
+    auto terminal = OpenTerminal(request.size);
+    if (folder < 0 || !terminal) {
+      if (folder >= 0) {
+        ::close(folder);
+      }
+      return kCannotStart;
+    }
+    if (user) {
+      (void)!::fchown(terminal->program, user->uid, user->gid);
+    }
+    FormLaunch launch;
+    launch.programFd = programFds_[request.form == Form::Join ? 0 : 1];
+    launch.programName = std::string(ProgramName(request.form));
+    launch.environment = Environment(child, request, terminal->name);
+    launch.size = request.size;
+    launch.isolation = isolation_;
+    launch.runAs = user;
+    launch.outside = RunAs{::geteuid(), ::getegid()};
+    launch.root = root_.path();
+    launch.sessionName = child.sessionName;
+    launch.maxSessions = options_.maxSessions;
+    const std::string name = terminal->name;
+    const auto process = StartForm(launch, *terminal, &error);
+    if (!process) {
+      ::close(folder);
+      Say("cannot start a form: " + error);
+      return kCannotStart;
+    }
+    child.first = process->first;
+    sandboxes_[process->first] = child.connection;
+    *handed = {process->terminal, process->ending, folder};
+    *tty = name;
+    return std::nullopt;
+  }
+
+  std::vector<std::string> Environment(const Child& child, const FormRequest& request,
+                                       const std::string& tty) const {
+    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT" for SSH_CLIENT.
+    const std::string& full = child.environment;
+    const std::size_t second = full.find(' ', full.find(' ') + 1);
+    const std::string client = full.substr(0, second) + full.substr(full.rfind(' '));
+    std::vector<std::string> environment = {
+        "TERM=" + request.term,
+        "HOME=" + root_.path() + "/sessions/" + child.sessionName,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "SSH_CONNECTION=" + full,
+        "SSH_CLIENT=" + client,
+        "SSH_TTY=" + tty,
+        // No such audio driver: SDL's audio fails to start at once and the music kit plays on
+        // its silent timer, with no emulator running for a listener who is not there.
+        "SDL_AUDIODRIVER=none",
+    };
+    environment.insert(environment.end(), request.locale.begin(), request.locale.end());
+    if (request.locale.empty()) {
+      environment.push_back("LANG=C.UTF-8");
+    }
+    return environment;
   }
 
   void Reap(bool wait) {
@@ -392,28 +603,52 @@ class DoorServer {
       if (pid <= 0) {
         return;
       }
-      const auto it = children_.find(pid);
-      if (it != children_.end()) {
-        Forget(it->second);
-        children_.erase(it);
-      }
       wait = false;
+      if (const auto it = children_.find(pid); it != children_.end()) {
+        Child& child = it->second;
+        child.connection = -1;
+        if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGTERM) {
+          LogLine(child.client,
+                  std::string("connection process ended by SIG") + sigabbrev_np(WTERMSIG(status)));
+        }
+        if (child.first > 0) {
+          ::kill(child.first, SIGKILL);  // a PID namespace's first process takes all with it
+        } else {
+          Finish(it);
+        }
+      } else if (const auto sandbox = sandboxes_.find(pid); sandbox != sandboxes_.end()) {
+        const auto owner = children_.find(sandbox->second);
+        sandboxes_.erase(sandbox);
+        if (owner != children_.end()) {
+          owner->second.first = -1;
+          if (owner->second.connection < 0) {
+            Finish(owner);
+          }
+        }
+      }
     }
   }
 
-  void LogRefused(const std::string& client, const std::string& ending) {
-    SessionRecord record;
-    record.endedAt = std::time(nullptr);
-    record.client = client;
-    record.program = "-";
-    record.ending = ending;
-    const std::string line = SessionLogLine(record) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+  void Finish(std::map<pid_t, Child>::iterator it) {
+    Child& child = it->second;
+    if (child.session) {
+      limits_.EndSession(child.key);
+    } else {
+      limits_.EndStartup(child.key);
+    }
+    if (!child.sessionName.empty()) {
+      root_.CloseSessionFolder(child.sessionName, SlotUser(child.slot));
+    }
+    if (child.control >= 0) {
+      ::close(child.control);
+    }
+    slots_[child.slot] = false;
+    children_.erase(it);
   }
 
   void Stop() {
-    if (listen_ >= 0) {
-      ::close(listen_);
+    for (const Listener& listener : listeners_) {
+      ::close(listener.fd);
     }
     waits_.CloseAll();
     Say("stopping: " + std::to_string(children_.size()) + " connections told to end");
@@ -423,11 +658,21 @@ class DoorServer {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
     while (!children_.empty() && std::chrono::steady_clock::now() < deadline) {
+      // Forms may still ask to start while their connections end; they are told no.
+      for (auto& [pid, child] : children_) {
+        pollfd control{child.control, POLLIN, 0};
+        if (child.control >= 0 && ::poll(&control, 1, 0) > 0) {
+          Answer(pid);
+        }
+      }
       Reap(false);
       ::poll(nullptr, 0, 50);
     }
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGKILL);
+      if (child.first > 0) {
+        ::kill(child.first, SIGKILL);
+      }
     }
     while (!children_.empty()) {
       const std::size_t before = children_.size();
@@ -441,16 +686,22 @@ class DoorServer {
 
   const DoorOptions& options_;
   ConnectionLimits limits_;
-  DoorSettings settings_;
+  RootFolder root_;
+  bool runAs_ = false;
+  Isolation isolation_ = Isolation::Shared;
+  int programFds_[2] = {-1, -1};
+  Fronts fronts_;
+  FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
-  int listen_ = -1;
+  std::vector<Listener> listeners_;
   std::string instance_;
   HeaderWaits waits_;
+  std::map<int, Accepted> awaiting_;  // by socket, while its PROXY header is read
   bool draining_ = false;
   std::optional<std::int64_t> drainDeadline_;
-  int counter_ = 0;
-  int refusers_ = 0;
-  std::map<pid_t, Child> children_;
+  std::vector<bool> slots_;
+  std::map<pid_t, Child> children_;   // by connection process
+  std::map<pid_t, pid_t> sandboxes_;  // first process -> its connection process
 };
 
 }  // namespace

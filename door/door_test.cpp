@@ -1,5 +1,7 @@
 // The door's checks of what clients send, its option table, its limits and its log line.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include "door/client_input.h"
 #include "door/connection_limits.h"
@@ -113,7 +115,7 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        "2"},
       {{"--auth-time", "5"},
        [](const DoorOptions& o) { return std::to_string(o.authSeconds); },
-       "30",
+       "15",
        "5"},
       {{"--idle-time", "60"},
        [](const DoorOptions& o) { return std::to_string(o.idleSeconds); },
@@ -143,6 +145,22 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return std::to_string(o.drainSeconds); },
        "0",
        "120"},
+      {{"--max-startups", "5:50:20"},
+       [](const DoorOptions& o) {
+         const StartupLimits& s = o.startups;
+         return std::to_string(s.start) + ":" + std::to_string(s.rate) + ":" +
+                std::to_string(s.full);
+       },
+       "10:30:100",
+       "5:50:20"},
+      {{"--per-address-startups", "1"},
+       [](const DoorOptions& o) { return std::to_string(o.startups.perAddress); },
+       "3",
+       "1"},
+      {{"--uid-base", "300000"},
+       [](const DoorOptions& o) { return std::to_string(o.uidBase); },
+       "2000000000",
+       "300000"},
   };
   const auto defaults = std::get<DoorOptions>(ParseDoorOptions({}));
   std::vector<std::string> all;
@@ -178,6 +196,11 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--instance", "a b"},
       {"--instance", std::string(65, 'a')},
       {"--drain-seconds", "-1"},
+      {"--max-startups", "10:30"},
+      {"--max-startups", "20:30:10"},
+      {"--max-startups", "10:101:100"},
+      {"--max-startups", "0:30:100"},
+      {"--per-address-startups", "0"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -189,21 +212,98 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
   EXPECT_EQ(std::get<OptionsMessage>(ParseDoorOptions({"--help"})).exitCode, 0);
 }
 
-TEST(ConnectionLimits, CountsPerAddressAndOverall) {
-  ConnectionLimits limits(3, 2);
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_EQ(limits.Admit("10.0.0.1"), kAddressFull);
-  EXPECT_FALSE(limits.Admit("10.0.0.2"));
-  EXPECT_EQ(limits.Admit("10.0.0.3"), kServerFull);  // full before the address is counted
-  limits.Release("10.0.0.1");
-  EXPECT_FALSE(limits.Admit("10.0.0.3"));
-  limits.Release("10.0.0.2");
-  limits.Release("10.0.0.3");
-  limits.Release("10.0.0.1");
-  EXPECT_EQ(limits.active(), 0);
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
+TEST(ConnectionLimits, SessionsCountPerAddressAndOverall) {
+  ConnectionLimits limits(3, 2, {100, 30, 100, 10});
+  const auto login = [&limits](const std::string& key) {
+    EXPECT_FALSE(limits.AdmitStartup(key, 0));
+    return limits.AdmitSession(key);
+  };
+  EXPECT_FALSE(login("10.0.0.1"));
+  EXPECT_FALSE(login("10.0.0.1"));
+  EXPECT_EQ(login("10.0.0.1"), kAddressFull);
+  EXPECT_FALSE(login("10.0.0.2"));
+  EXPECT_EQ(login("10.0.0.3"), kServerFull);  // full before the address is counted
+  EXPECT_EQ(limits.startups(), 2);            // the refused logins are still connected
+  limits.EndStartup("10.0.0.1");
+  limits.EndStartup("10.0.0.3");
+  limits.EndSession("10.0.0.1");
+  EXPECT_FALSE(login("10.0.0.3"));
+  for (const char* key : {"10.0.0.2", "10.0.0.3", "10.0.0.1"}) {
+    limits.EndSession(key);
+  }
+  EXPECT_EQ(limits.sessions(), 0);
+  EXPECT_EQ(limits.startups(), 0);
+}
+
+// Silent connections that never log in take no session's place, and past START only some
+// newcomers are let in, fewer the fuller it is, none at FULL.
+TEST(ConnectionLimits, StartupsDropEarlyAndApartFromSessions) {
+  ConnectionLimits limits(1, 1, {10, 30, 100, 64});
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_FALSE(limits.AdmitStartup("10.0.0." + std::to_string(i % 16), 99));
+  }
+  struct Case {
+    int startups;  // already waiting
+    int roll;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {10, 29, true}, {10, 30, false}, {55, 64, true},  {55, 65, false},
+      {99, 98, true}, {99, 99, false}, {100, 99, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startups << " waiting, roll " << c.roll);
+    while (limits.startups() < c.startups) {
+      ASSERT_FALSE(limits.AdmitStartup("10.0.1." + std::to_string(limits.startups() % 64), 99));
+    }
+    const auto refusal = limits.AdmitStartup("10.9.9.9", c.roll);
+    EXPECT_EQ(refusal.has_value(), c.dropped);
+    if (!refusal) {
+      limits.EndStartup("10.9.9.9");
+    }
+  }
+  // With a hundred waiting, a session still has its place once its caller gets through.
+  limits.EndStartup("10.0.0.0");
+  ASSERT_FALSE(limits.AdmitStartup("10.9.9.9", 99));
+  EXPECT_FALSE(limits.AdmitSession("10.9.9.9"));
+}
+
+TEST(ConnectionLimits, StartupsPerAddress) {
+  ConnectionLimits limits(10, 10, {100, 30, 100, 2});
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+  EXPECT_EQ(limits.AdmitStartup("10.0.0.1", 0), kAddressStarting);
+  EXPECT_FALSE(limits.AdmitSession("10.0.0.1"));  // a login frees its startup's place
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+}
+
+TEST(ConnectionLimits, AddressesCountAsTheCallerTheyStandFor) {
+  struct Case {
+    const char* address;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"192.0.2.7", "192.0.2.7"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    sockaddr_storage storage{};
+    if (std::string_view(c.address).find(':') == std::string_view::npos) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+      v4->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, c.address, &v4->sin_addr), 1);
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+      v6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, c.address, &v6->sin6_addr), 1);
+    }
+    EXPECT_EQ(AddressKey(reinterpret_cast<const sockaddr*>(&storage)), c.key);
+  }
 }
 
 TEST(InputBudget, HoldsOneSecondAndRefillsContinuously) {

@@ -32,7 +32,7 @@ std::string BoundAddress(int fd) {
 }
 
 // Whether systemd passed sockets to this process; if so, the one taken or the error is set.
-bool TakePassedSocket(Listener* listener) {
+bool TakePassedSocket(ListeningSocket* listener) {
   const char* pid = std::getenv("LISTEN_PID");
   const char* count = std::getenv("LISTEN_FDS");
   if (pid == nullptr || count == nullptr || std::strtol(pid, nullptr, 10) != ::getpid()) {
@@ -94,8 +94,8 @@ int OwnSocket(const DoorOptions& options, std::string* error) {
 
 }  // namespace
 
-Listener OpenListener(const DoorOptions& options) {
-  Listener listener;
+ListeningSocket OpenListener(const DoorOptions& options) {
+  ListeningSocket listener;
   if (!TakePassedSocket(&listener)) {
     listener.fd = OwnSocket(options, &listener.error);
   }

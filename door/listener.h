@@ -9,7 +9,7 @@
 
 namespace velmora::door {
 
-struct Listener {
+struct ListeningSocket {
   int fd = -1;  // non-blocking, close-on-exec; -1 with `error` set when there is none
   bool fromSystemd = false;
   std::string address;  // as bound, "HOST:PORT" ("[IPV6]:PORT")
@@ -18,6 +18,6 @@ struct Listener {
 
 // The socket systemd passed when LISTEN_PID names this process (the variables are then
 // removed, so nothing started later sees them), else our own on --listen.
-Listener OpenListener(const DoorOptions& options);
+ListeningSocket OpenListener(const DoorOptions& options);
 
 }  // namespace velmora::door
