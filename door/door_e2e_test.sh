@@ -179,16 +179,16 @@ new_netns() {  # NAME: a network namespace of this test with its loopback up; se
 # 127.0.0.1:2222, with the shared ROOT ($shared) bind-mounted at a folder of its own in a
 # mount namespace of its own, as another machine would mount it; sets $server. The clients
 # all come at once, and the doors share this machine's uids, so each has a range of its own.
-doors=0
+door_count=0
 start_door() {
   local in="$1" name="$2"
   shift 2
-  doors=$((doors + 1))
+  door_count=$((door_count + 1))
   mkdir -p "$work/$name/root"
   ip netns exec "$in" unshare -m --propagation private \
     sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' - "$shared" "$work/$name/root" \
     "$door" --listen 127.0.0.1:2222 --root "$work/$name/root" --proxy-protocol \
-    --instance "$name" --max-startups 250:30:250 --uid-base $((2000000000 + doors * 1000)) \
+    --instance "$name" --max-startups 250:30:250 --uid-base $((2000000000 + door_count * 1000)) \
     "$@" 2>"$work/$name/door.log" &
   server=$!
   servers+=("$server")
@@ -241,8 +241,8 @@ keys_held() {
   sleep 3; printf '\x1b'; sleep 2; printf '\x1b'
   sleep 90
 }
-# saved_by HANDLE WHO1: checks the one request of HANDLE byte for byte; prints the instance
-# whose folder (YYYYMMDD-HHMMSS-INSTANCE-N) holds it.
+# saved_by HANDLE WHO1: checks the one request of HANDLE byte for byte; sets $by to the
+# instance whose folder (YYYYMMDD-HHMMSS-INSTANCE-N) holds it.
 saved_by() {
   local file folder
   file="$(grep -l -x -F "handle - $1"$'\r' "$shared"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
@@ -250,7 +250,7 @@ saved_by() {
   expected_request "$1" "$2" >"$work/expected"
   compare "$work/expected" "$file" "the request of $1"
   folder="$(basename "$(dirname "$file")")"
-  sed 's/^[0-9]\{8\}-[0-9]\{6\}-\(.*\)-[0-9]*$/\1/' <<<"$folder"
+  by="$(sed 's/^[0-9]\{8\}-[0-9]\{6\}-\(.*\)-[0-9]*$/\1/' <<<"$folder")"
 }
 wait_files() {  # COUNT PATTERN: until COUNT requests whose handle matches PATTERN are saved
   for _ in $(seq 600); do
@@ -602,7 +602,8 @@ backend text
     wait_clients
     for i in 1 2 3 4; do
       [ "$(status_of "$i")" = 0 ] || fail "client $i ended with $(status_of "$i")"
-      [ "$(saved_by "p$i" "who$i")" = p1 ] || fail "p$i is not in a p1 folder"
+      saved_by "p$i" "who$i"
+      [ "$by" = p1 ] || fail "p$i is not in a p1 folder"
     done
     for address in 127.0.5.1 127.0.5.2 127.0.5.3 127.0.6.1; do
       log_has "^[^ ]+ ${address//./\\.}:[0-9]+ orderform exit 0 saved ANSI_REQ.VEL "
@@ -627,12 +628,17 @@ backend text
     start_door "$ns_d1" d1
     first=$server
     start_door "$ns_d2" d2
+    second=$server
     start_door "$ns_d3" d3
     start_balancer "$ns_front" 2222 "    server door1 127.0.0.1:2222 namespace $ns_d1
     server door2 127.0.0.1:2222 namespace $ns_d2
     server door3 127.0.0.1:2222 namespace $ns_d3"
-    saved_on() {  # HANDLE-PREFIX FIRST LAST WHO: the instances that saved each request, one a line
-      for i in $(seq "$2" "$3"); do saved_by "$1$i" "$4$i"; done
+    saved_on() {  # HANDLE-PREFIX FIRST LAST WHO: sets $doors, the instance of each request a line
+      doors=""
+      for i in $(seq "$2" "$3"); do
+        saved_by "$1$i" "$4$i"
+        doors+="$by"$'\n'
+      done
     }
     all_ended_with() {  # STATUS FIRST LAST
       for i in $(seq "$2" "$3"); do
@@ -647,7 +653,8 @@ backend text
     done
     wait_clients
     all_ended_with 0 1 100
-    spread="$(saved_on a 1 100 who | sort | uniq -c)"
+    saved_on a 1 100 who
+    spread="$(sort <<<"$doors" | grep . | uniq -c)"
     echo "100 sessions by door: $(tr -s ' \n' ' ' <<<"$spread")"
     [ "$(wc -l <<<"$spread")" = 3 ] || fail "the sessions were not spread over three doors"
     for i in $(seq 100); do
@@ -662,6 +669,7 @@ backend text
     done
     wait_files 30 b
     ip netns pids "$ns_d2" | xargs -r kill -9 2>/dev/null || true  # some end on their own first
+    wait "$second" 2>/dev/null || true
     # New callers from the same addresses at once, before the checks have seen the door gone:
     # the balancer's retries take them to the other two.
     for i in $(seq 131 160); do
@@ -671,7 +679,8 @@ backend text
     wait_clients
     lost=0
     for i in $(seq 101 130); do
-      if [ "$(saved_by "b$i" "who$i")" = d2 ]; then
+      saved_by "b$i" "who$i"
+      if [ "$by" = d2 ]; then
         [ "$(status_of "$i")" != 0 ] || fail "client $i outlived its door"
         lost=$((lost + 1))
       else
@@ -680,7 +689,8 @@ backend text
     done
     [ "$lost" -gt 0 ] && [ "$lost" -lt 30 ] || fail "$lost of 30 sessions were on the lost door"
     all_ended_with 0 131 160
-    grep -qx d2 <<<"$(saved_on c 131 160 who)" && fail "a new caller was served by the lost door"
+    saved_on c 131 160 who
+    grep -qx d2 <<<"$doors" && fail "a new caller was served by the lost door"
     echo "door lost with $lost of 30 sessions; 30 new callers served by the others"
 
     # A drain under load: a new door starts on the first one's port, the first drains; no
@@ -698,8 +708,10 @@ backend text
     touch "$work/go3"
     wait_clients
     all_ended_with 0 161 220
-    before="$(saved_on e 161 190 who)"
-    after="$(saved_on f 191 220 who)"
+    saved_on e 161 190 who
+    before="$doors"
+    saved_on f 191 220 who
+    after="$doors"
     grep -qx d1 <<<"$before" || fail "the drained door had no session to finish"
     grep -qx d1 <<<"$after" && fail "the draining door took a new caller"
     grep -qx d1b <<<"$after" || fail "the new door took no caller"
@@ -709,7 +721,7 @@ backend text
     done
     kill -0 "$first" 2>/dev/null && fail "the drained door did not end"
     root="$work/d1"
-    log_has '^velmora-door: draining: [0-9]+ sessions run on; no new connections$'
+    log_has '^velmora-door: draining: [0-9]+ connections run on; no new connections$'
     log_has '^velmora-door: drained$'
     ;;
   *) fail "unknown mode $mode" ;;
