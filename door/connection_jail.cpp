@@ -1,12 +1,14 @@
 // The connection process's jail, in the order each step still can be taken.
 #include "door/connection_jail.h"
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +75,13 @@ constexpr int kAllowed[] = {
 // The pty: its size, a signal to the form's process group, whether it is in raw mode yet.
 constexpr unsigned long kAllowedIoctls[] = {TIOCSWINSZ, TIOCSIG, TCGETS, FIONREAD};
 
+// A new user namespace gives its first process every capability inside it; none is needed.
+bool DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  return ::syscall(SYS_capset, &header, none) == 0;
+}
+
 }  // namespace
 
 bool ApplyConnectionFilter() {
@@ -109,7 +118,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
   // still keeps it from opening anything.
   const bool namespaces = settings.runAs || EnterUserNamespace();
   if (namespaces) {
-    if (::unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       return failed("namespaces");
     }
@@ -119,7 +128,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
       return failed("empty root");
     }
   }
-  if (settings.runAs && !BecomeUser(*settings.runAs)) {
+  if (settings.runAs ? !BecomeUser(*settings.runAs) : !DropCapabilities()) {
     return failed("user");
   }
   // After the change of user, which clears it.

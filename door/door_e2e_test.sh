@@ -6,7 +6,8 @@
 #   refusals  exec, SFTP, forwarding both ways, a second channel, a wrong login name, a client
 #             silent in the handshake, random bytes, one address over its share; the door still
 #             serves (Ctrl-Break's 255 passed back)
-#   limits    idle time, whole-session time, input rate, concurrent sessions: each a clear line
+#   limits    idle time, whole-session time, input rate, concurrent sessions, the disk bounds:
+#             each a clear line
 #   stop      SIGTERM: every session told, its program hung up, the server gone, the saved file
 #             whole and no temporary files
 #   sandbox   (as root) the forms run as nobody with no new privileges and limits, and one
@@ -19,6 +20,17 @@
 #             the health checks unseen; a connection without a header refused
 #   three     (as root) three doors in network namespaces sharing one ROOT behind HAProxy: 100
 #             clients each saving, one door killed mid-load, a drain with a new door on its port
+#   links     (as root) ROOT owned by another user and holding links where the door writes,
+#             a link, a FIFO and a readable file as the host key: refused, nothing written through
+#   privileges  (as root) connection processes before and after the login: their own uid, no
+#             capabilities, no new privileges, seccomp, an empty root, nothing made in ROOT;
+#             a second local user cannot trace, read or enter a live session
+#   signals   SIGHUP stops like SIGTERM; after SIGKILL every form is gone with its door and the
+#             next start sweeps the empty folders; a SIGKILLed form leaves the cursor shown;
+#             a ROOT removed under a running door is made again
+#   startups  64 silent connections from 16 addresses, and a newcomer still gets in
+#   flood     a window-change flood is cut as input; a client that stops reading does not
+#             grow the door
 # Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_APPLICATION_BANNER PRINT_REQUEST_LOGO
 #                         CONTACT_ADDRESS [SESSIONS]
 set -euo pipefail
@@ -83,6 +95,18 @@ start_server() {
   [ -n "$port" ] || fail "the door did not start"
   echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
 }
+# refused_start NAME PATTERN [OPTIONS...]: the door will not start on $work/NAME, and says why.
+refused_start() {
+  local name="$1" pattern="$2" status=0
+  shift 2
+  root="$work/$name"
+  timeout 20 "$door" --listen 127.0.0.1:0 --root "$root" "$@" 2>"$work/refused.log" || status=$?
+  [ "$status" = 1 ] || fail "the door started on $root ($status): $(cat "$work/refused.log")"
+  grep -qE -- "$pattern" "$work/refused.log" ||
+    fail "the door did not say /$pattern/: $(cat "$work/refused.log")"
+}
+attack="$(dirname "$0")/door_attack.py"
+
 # The client as a person would run it, with nothing from ~/.ssh and the host key pinned.
 ssh_options() {
   echo -F /dev/null -o UserKnownHostsFile="$root/known_hosts" -o StrictHostKeyChecking=yes \
@@ -165,6 +189,7 @@ keys_request() {  # HANDLE WHO1: a request typed during the loading lines, saved
 }
 keys_none() { sleep "$1"; }
 keys_break() { sleep 8; printf '\x03'; sleep 60; }
+keys_soon_break() { sleep 2; printf '\x03'; sleep 60; }
 keys_every() { for _ in $(seq "$2"); do sleep "$1"; printf 'a'; done; }
 keys_flood() { sleep 1; head -c 4000 /dev/zero | tr '\0' 'x'; sleep 30; }
 
@@ -287,6 +312,30 @@ descendants() {  # PID: every process below it
   done
 }
 forms_of() { for pid in $(descendants "$1"); do [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "$2" ] && echo "$pid"; done; true; }
+# The server's connection processes: its children under the seccomp filter.
+connections_of() {
+  for pid in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    grep -qE "^Seccomp:\s+2$" /proc/"$pid"/status 2>/dev/null && echo "$pid"
+  done
+  true
+}
+wait_connections() {  # SERVER COUNT
+  for _ in $(seq 100); do
+    [ "$(connections_of "$1" | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$2 connection processes did not start"
+}
+jailed() {  # PID WHAT: no root, no capability, no way up, the filter, an empty root
+  local status=/proc/"$1"/status
+  grep -qE "^Uid:\s+([1-9][0-9]*)\s+\1\s+\1\s+\1$" "$status" || fail "$2 keeps uid 0: $(grep Uid: "$status")"
+  grep -qE "^CapEff:\s+0+$" "$status" || fail "$2 keeps capabilities: $(grep CapEff: "$status")"
+  grep -qE "^NoNewPrivs:\s+1$" "$status" || fail "$2 may gain privileges"
+  grep -qE "^Seccomp:\s+2$" "$status" || fail "$2 has no seccomp filter"
+  [ -z "$(ls -A /proc/"$1"/root/)" ] || fail "$2 sees the file system: $(ls /proc/"$1"/root/ | head -3)"
+}
+as_nobody() { setpriv --reuid 65534 --regid 65534 --clear-groups "$@"; }
+
 wait_forms() {  # SERVER PROGRAM COUNT
   for _ in $(seq 150); do
     [ "$(forms_of "$1" "$2" | wc -l)" -ge "$3" ] && return 0
@@ -435,6 +484,18 @@ case "$mode" in
     status=0; feed_ssh order "$work/session-time" keys_every 0.5 40 || status=$?
     grep -q "the session's time is up" "$work/session-time" || fail "session time: $(tail -c 300 "$work/session-time")"
     log_has "orderform session time, signal HUP"
+    # The disk: kept sessions past --max-disk, or less free than --min-free, start no session.
+    mkdir -p "$work/disk/sessions/20261201-000000-1"
+    head -c 2M /dev/zero >"$work/disk/sessions/20261201-000000-1/ANSI_REQ.VEL"
+    for bound in "--max-disk 1" "--min-free 2000000000"; do
+      start_server disk $bound
+      status=0; sshc -tt order@127.0.0.1 </dev/null >"$work/disk-out" 2>&1 || status=$?
+      grep -q "no room for more answers" "$work/disk-out" || fail "$bound: $(tail -c 300 "$work/disk-out")"
+      log_has "refused: disk full"
+      log_has "no new sessions: the kept sessions take 2 MiB"
+      kill "$server"; wait "$server" || true
+      [ "$(ls "$root/sessions")" = 20261201-000000-1 ] || fail "a refused session left a folder"
+    done
     ;;
   stop)
     start_server stop
@@ -514,14 +575,22 @@ case "$mode" in
       echo "no user namespaces here: the door says so"
     else
       log_has "sessions: each session in user, mount and PID namespaces of its own"
-      feed_ssh order "$work/a" keys_none 30 &
-      wait_forms "$server" orderform 1
-      form="$(forms_of "$server" orderform | head -1)"
+      hold_session "$work/a"
+      hold_session "$work/b"
+      wait_forms "$server" orderform 2
+      mapfile -t forms < <(forms_of "$server" orderform)
+      form="${forms[0]}"
+      other="$(readlink /proc/"${forms[1]}"/cwd)"
+      for connection in $(connections_of "$server"); do jailed "$connection" "a connection process"; done
+      # The user namespace of each session keeps it from the other, as separate uids do.
       in_form() { nsenter -t "$form" -U -m -p -w -S 65534 -G 65534 -- "$@"; }
       in_form test -e "$root/host_ed25519" && fail "the form can reach the host key"
       [ "$(in_form ls /proc | grep -c '^[0-9]')" -le 4 ] || fail "the form sees other processes"
+      in_form test -e "$other" && fail "the form can reach the other session's folder"
+      in_form sh -c "kill -0 ${forms[1]}" 2>/dev/null && fail "the form can signal the other session's form"
       in_form sh -c 'echo x > saved' || fail "the form cannot write in its folder"
       [ -f "$(readlink /proc/"$form"/cwd)/saved" ] || fail "the form's file is not in its folder"
+      end_held
     fi
     ;;
   load)
@@ -723,6 +792,162 @@ backend text
     root="$work/d1"
     log_has '^velmora-door: draining: [0-9]+ connections run on; no new connections$'
     log_has '^velmora-door: drained$'
+    ;;
+  links)
+    [ "$(id -u)" = 0 ] || { echo "skipped: the links test runs as root"; exit 0; }
+    # Someone else's files, which a door running as root must never write.
+    printf 'private\n' >"$work/victim-key"; chmod 600 "$work/victim-key"
+    printf 'secret\n' >"$work/victim-pub"; chmod 400 "$work/victim-pub"
+    mkdir "$work/victim-dir"; chmod 700 "$work/victim-dir"
+    victims() { stat -c '%a %s %Y' "$work/victim-key" "$work/victim-pub" "$work/victim-dir"; cat "$work/victim-key" "$work/victim-pub"; }
+    before="$(victims)"
+    root="$work/links"
+    mkdir "$root"
+    ln -s "$work/victim-key" "$root/host_ed25519.new"
+    ln -s "$work/victim-pub" "$root/host_ed25519.pub.new"
+    ln -s "$work/victim-dir" "$root/sessions"
+    chown -R -h 65534:65534 "$root"
+    refused_start links "refusing the root folder .*belongs to uid 65534"
+    chmod 777 "$root"; chown -h 0:0 "$root"
+    refused_start links "refusing the root folder .*mode 0777"
+    chmod 755 "$root"
+    refused_start links "sessions: not a folder \(a link\?\)"
+    rm "$root/sessions"
+    ln -s "$work/victim-key" "$root/host_ed25519"
+    refused_start links "host key .*symbolic link"
+    rm "$root/host_ed25519"
+    mkfifo -m 600 "$root/host_ed25519"
+    refused_start links "host key .*not a regular file"
+    rm "$root/host_ed25519"
+    ln -s "$work/victim-pub" "$root/host_ed25519.pub"
+    start_server links
+    kill "$server"; wait "$server" || true
+    [ -f "$root/host_ed25519.pub" ] && [ ! -L "$root/host_ed25519.pub" ] || fail "the public half is not a file of its own"
+    [ "$(stat -c %a "$root/sessions")" = 711 ] && [ ! -L "$root/sessions" ] || fail "sessions/ is not the door's own"
+    chmod 644 "$root/host_ed25519"
+    refused_start links "host key .*mode 0644"
+    [ "$(victims)" = "$before" ] || fail "a victim changed: $(victims)"
+    ;;
+  privileges)
+    [ "$(id -u)" = 0 ] || { echo "skipped: the privileges test runs as root"; exit 0; }
+    start_server privileges
+    # Before any login: the connection's process is jailed, and nothing is made in ROOT.
+    exec 5<>"/dev/tcp/127.0.0.1/$port"
+    wait_connections "$server" 1
+    jailed "$(connections_of "$server")" "a connection not logged in"
+    [ -z "$(ls -A "$root/sessions")" ] || fail "a folder was made before the login: $(ls "$root/sessions")"
+    exec 5<&-
+    status=0; sshc -tt bob@127.0.0.1 </dev/null >/dev/null 2>&1 || status=$?
+    [ -z "$(ls -A "$root/sessions")" ] || fail "a refused login left a folder"
+    hold_session "$work/a"
+    hold_session "$work/b"
+    wait_forms "$server" orderform 2
+    mapfile -t forms < <(forms_of "$server" orderform)
+    for connection in $(connections_of "$server"); do jailed "$connection" "a session's connection process"; done
+    for form in "${forms[@]}"; do
+      folder="$(readlink /proc/"$form"/cwd)"
+      # Another local user, even the one the forms once ran as, can do nothing to a session.
+      as_nobody timeout 10 strace -p "$form" -o /dev/null 2>/dev/null && fail "nobody can trace form $form"
+      as_nobody cat /proc/"$form"/maps >/dev/null 2>&1 && fail "nobody can read form $form's memory map"
+      as_nobody ls "$root/sessions/$(basename "$folder")" >/dev/null 2>&1 && fail "nobody can enter $folder"
+      as_nobody sh -c "ln -s /var/tmp/x '$root/sessions/$(basename "$folder")/VEL_ART.APP'" 2>/dev/null &&
+        fail "nobody can plant a link in $folder"
+      [ "$(stat -c '%a %u' "$root/sessions/$(basename "$folder")")" = "700 $(awk '/^Uid:/ {print $2}' /proc/"$form"/status)" ] ||
+        fail "the folder is not the session's own: $(stat -c '%a %u' "$root/sessions/$(basename "$folder")")"
+    done
+    for connection in $(connections_of "$server"); do
+      as_nobody timeout 10 strace -p "$connection" -o /dev/null 2>/dev/null && fail "nobody can trace $connection"
+      # A form cannot reach its own connection process either: it is not dumpable.
+      as_a_form() { setpriv --reuid "$1" --regid "$1" --clear-groups "${@:2}"; }
+      uid="$(awk '/^Uid:/ {print $2}' /proc/"$connection"/status)"
+      as_a_form "$uid" cat /proc/"$connection"/maps >/dev/null 2>&1 && fail "its own uid can read $connection's memory map"
+    done
+    end_held
+    for _ in $(seq 50); do [ -z "$(ls -A "$root/sessions")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$root/sessions")" ] || fail "empty session folders stayed: $(ls "$root/sessions")"
+    ;;
+  signals)
+    start_server signals
+    hold_session "$work/a"
+    hold_session "$work/b"
+    wait_forms "$server" orderform 2
+    kill -HUP "$server"
+    status=0
+    timeout 20 tail --pid="$server" -f /dev/null || fail "the door did not stop on SIGHUP"
+    wait "$server" || status=$?
+    [ "$status" = 0 ] || fail "SIGHUP ended the door with $status"
+    log_has "^velmora-door: stopped$"
+    end_held
+    # SIGKILL: nothing can tell the sessions, yet every form ends with its door.
+    start_server signals
+    hold_session "$work/c"
+    hold_session "$work/d"
+    wait_forms "$server" orderform 2
+    mapfile -t forms < <(forms_of "$server" orderform)
+    kill -KILL "$server"
+    for _ in $(seq 50); do
+      alive=0; for form in "${forms[@]}"; do [ -e /proc/"$form" ] && alive=1; done
+      [ "$alive" = 0 ] && break
+      sleep 0.1
+    done
+    [ "$alive" = 0 ] || fail "forms outlived their door: $(for f in "${forms[@]}"; do cat /proc/"$f"/comm 2>/dev/null; done)"
+    end_held
+    [ "$(ls "$root/sessions" | wc -l)" = 2 ] || fail "expected the two empty folders of the killed door"
+    start_server signals
+    log_has "removed 2 empty session folders"
+    [ -z "$(ls -A "$root/sessions")" ] || fail "the folders were not swept"
+    # A form killed outright: the client's cursor is shown again and our line stands alone.
+    feed_ssh order "$work/killed" keys_none 30 &
+    client=$!
+    wait_forms "$server" orderform 1
+    kill -KILL "$(forms_of "$server" orderform)"
+    wait "$client" || true
+    grep -q $'\e\[?25h' "$work/killed" || fail "the cursor stays hidden after a killed form"
+    log_has "orderform signal KILL"
+    # ROOT removed while the door runs: made again for the next session.
+    # (The client's known_hosts goes elsewhere; the door's log is gone with ROOT.)
+    removed="$root"
+    mkdir "$work/client" && cp "$root/known_hosts" "$work/client/"
+    rm -rf "$removed"
+    root="$work/client"
+    status=0; feed_ssh order "$work/again" keys_break || status=$?
+    grep -q '\^C' "$work/again" || fail "no session after ROOT was removed ($status: $(tail -c 300 "$work/again"))"
+    [ -d "$removed/sessions" ] || fail "sessions/ was not made again"
+    ;;
+  startups)
+    start_server startups
+    /usr/bin/python3 "$attack" silent "$port" 64 16 60 >"$work/silent" &
+    for _ in $(seq 100); do grep -q holding "$work/silent" && break; sleep 0.1; done
+    sleep 0.5
+    # Some newcomers are closed at once while so many wait, so a person tries again.
+    got_in=0
+    for try in $(seq 20); do
+      status=0; feed_ssh order "$work/newcomer" keys_soon_break || status=$?
+      grep -q "orderform exit 255" "$root/door.log" && { got_in=1; break; }
+    done
+    [ "$got_in" = 1 ] || fail "no newcomer got in past 64 silent connections"
+    echo "in at try $try"
+    log_has "dropped: (too many logging in|address logging in too often)"
+    ;;
+  flood)
+    start_server flood
+    /usr/bin/python3 "$attack" winch "$port" 10 >"$work/winch" 2>&1 || true
+    grep -q "input came faster than a person types" "$work/winch" || fail "a window-change flood went on: $(tail -c 300 "$work/winch")"
+    log_has "orderform input rate, signal HUP"
+    head -1 "$work/winch"
+    /usr/bin/python3 "$attack" stall "$port" >"$work/stall" 2>&1 &
+    staller=$!
+    for _ in $(seq 100); do grep -q stalling "$work/stall" && break; sleep 0.1; done
+    sleep 1
+    kill -STOP "$staller"
+    connection="$(connections_of "$server")"
+    rss() { awk '/^VmRSS:/ {print $2}' /proc/"$connection"/status; }
+    first="$(rss)"
+    sleep 10
+    grown=$(( $(rss) - first ))
+    kill -CONT "$staller"; kill "$staller"
+    echo "a client that stopped reading: the connection process grew ${grown} kB in 10 s"
+    [ "$grown" -lt 2048 ] || fail "the connection process grew ${grown} kB for a client that reads nothing"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

@@ -17,13 +17,14 @@ constexpr std::string_view kUsage =
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
     "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
     "                    [--max-startups START:RATE:FULL] [--per-address-startups N]\n"
-    "                    [--backlog N] [--uid-base UID] [--proxy-protocol]\n"
-    "                    [--instance NAME] [--drain-seconds SECONDS]\n"
+    "                    [--max-disk MIB] [--min-free MIB] [--backlog N] [--uid-base UID]\n"
+    "                    [--proxy-protocol] [--instance NAME] [--drain-seconds SECONDS]\n"
     "Serves joinform (login name join) and orderform (login name order) over SSH.\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
     "  --per-address 4 --auth-time 15 --idle-time 600 --session-time 3600 --input-rate 4096\n"
     "  --max-startups 10:30:100 --per-address-startups 3 --backlog 1024\n"
-    "  --uid-base 2000000000 --instance HOSTNAME --drain-seconds 0\n"
+    "  --max-disk 1024 --min-free 256 --uid-base 2000000000 --instance HOSTNAME\n"
+    "  --drain-seconds 0\n"
     "SIGUSR1 drains: no new connections, the running sessions finish, then the door exits.\n";
 
 using TextField = std::string DoorOptions::*;
@@ -36,7 +37,7 @@ struct OptionRow {
   int least;  // smallest number allowed
 };
 
-constexpr std::array<OptionRow, 18> kOptions = {{
+constexpr std::array<OptionRow, 20> kOptions = {{
     {"--root", &DoorOptions::root, 0},
     {"--user", &DoorOptions::user, 0},
     {"--joinform", &DoorOptions::joinform, 0},
@@ -53,6 +54,8 @@ constexpr std::array<OptionRow, 18> kOptions = {{
     {"--drain-seconds", &DoorOptions::drainSeconds, 0},
     {"--per-address-startups", NumberField{}, 1},
     {"--uid-base", &DoorOptions::uidBase, 1},
+    {"--max-disk", &DoorOptions::maxDiskMiB, 1},
+    {"--min-free", &DoorOptions::minFreeMiB, 0},
     {"--listen", TextField{}, 0},
     {"--max-startups", TextField{}, 0},
 }};

@@ -32,6 +32,10 @@ struct DoorOptions {
   // Run by root, each connection and its form run as a uid of their own from this range
   // (one per place: --max-sessions plus the startups' full bound), checked unused at start.
   int uidBase = 2000000000;
+  // What the kept sessions may take of ROOT's disk in all, and the free space below which no
+  // session starts, in MiB.
+  int maxDiskMiB = 1024;
+  int minFreeMiB = 256;
 };
 
 struct OptionsMessage {

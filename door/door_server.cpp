@@ -70,6 +70,9 @@ std::int64_t NowMs() {
 constexpr Refusal kNoRoot = {
     "velmora-door: the server cannot keep your answers right now; please try again later",
     "root unusable"};
+constexpr Refusal kDiskFull = {
+    "velmora-door: the server has no room for more answers right now; please try again later",
+    "disk full"};
 constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
@@ -530,6 +533,19 @@ class DoorServer {
   std::optional<Refusal> StartSessionForm(Child& child, const FormRequest& request,
                                           std::vector<int>* handed, std::string* tty) {
     const auto user = SlotUser(child.slot);
+    constexpr long long kMiB = 1 << 20;
+    if (root_.usedBytes() >= options_.maxDiskMiB * kMiB ||
+        root_.FreeBytes() < options_.minFreeMiB * kMiB) {
+      if (!diskFullSaid_) {
+        Say("no new sessions: the kept sessions take " + std::to_string(root_.usedBytes() / kMiB) +
+            " MiB of --max-disk " + std::to_string(options_.maxDiskMiB) + ", " +
+            std::to_string(root_.FreeBytes() / kMiB) + " MiB are free of --min-free " +
+            std::to_string(options_.minFreeMiB));
+        diskFullSaid_ = true;
+      }
+      return kDiskFull;
+    }
+    diskFullSaid_ = false;
     std::string error;
     if (!root_.MakeSessionFolder(SessionStamp() + "-" + instance_, user, &child.sessionName,
                                  &error)) {
@@ -688,6 +704,7 @@ class DoorServer {
   ConnectionLimits limits_;
   RootFolder root_;
   bool runAs_ = false;
+  bool diskFullSaid_ = false;
   Isolation isolation_ = Isolation::Shared;
   int programFds_[2] = {-1, -1};
   Fronts fronts_;

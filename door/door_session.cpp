@@ -203,7 +203,6 @@ class DoorSession {
     terminal_ = started->terminal;
     folderFd_ = started->folder;
     lastKeyMs_ = formStartMs_ = NowMs();
-    budget_.emplace(settings_.inputBytesPerSecond, formStartMs_);
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
@@ -509,6 +508,8 @@ class DoorSession {
       return -1;
     }
     self.shellRequested_ = true;
+    // Keys typed from here on wait for the form, however long it takes to start.
+    self.budget_.emplace(self.settings_.inputBytesPerSecond, NowMs());
     return 0;
   }
 
@@ -545,7 +546,7 @@ class DoorSession {
                     void* userdata) {
     DoorSession& self = From(userdata);
     if (isStderr || !self.budget_ || self.cut_ != Cut::None) {
-      return static_cast<int>(length);  // before the form starts, or while it ends: dropped
+      return static_cast<int>(length);  // before the shell request, or while it ends: dropped
     }
     const std::int64_t now = NowMs();
     if (!self.budget_->Take(length, now)) {
