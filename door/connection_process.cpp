@@ -8,6 +8,7 @@
 
 #include "door/door_session.h"
 #include "door/session_log.h"
+#include "door/telnet_front.h"
 
 namespace velmora::door {
 
@@ -29,6 +30,8 @@ int RunConnection(const Fronts& fronts, const FrontSettings& settings, const Jai
   switch (connection.protocol) {
     case Protocol::Ssh:
       return ServeSsh(fronts.ssh, settings, connection, monitor);
+    case Protocol::Telnet:
+      return ServeTelnet(settings, connection, monitor);
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # velmora-door end to end, with Debian's OpenSSH client against a door on 127.0.0.1:
 #   join      a whole joinform session in tmux; VEL_CODE.APP byte for byte; exit 0 passed back
+#   telnet    the same joinform session with Debian's telnet client in tmux, through the prompt
 #   order     a whole orderform session in tmux: F1 live on the silent timer, a resize, the
 #             file, exit 0
 #   refusals  exec, SFTP, forwarding both ways, a second channel, a wrong login name, a client
@@ -31,6 +32,8 @@
 #   startups  64 silent connections from 16 addresses, and a newcomer still gets in
 #   flood     a window-change flood is cut as input; a client that stops reading does not
 #             grow the door
+#   uptime    (as root) the door on a monotonic clock ten years on: a form's fade keeps its
+#             length, and 26 identical keys sent at once into a field all arrive
 # Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_APPLICATION_BANNER PRINT_REQUEST_LOGO
 #                         CONTACT_ADDRESS [SESSIONS]
 set -euo pipefail
@@ -119,6 +122,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 
 # --- tmux, for the whole sessions
 . "$(dirname "$0")/../tests/tmux_screen.sh"
+. "$(dirname "$0")/../tests/ten_years.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
@@ -135,6 +139,22 @@ wait_status() {
 # A lone Esc needs a pause on both sides: remote terminals wait longer for what may follow.
 escape() { sleep 1.5; send Escape; sleep 1.5; }
 
+# The joinform session of the join and telnet modes, from the opening screen to the end.
+join_session() {
+  wait_for "v e l m o r a !"
+  send Enter
+  wait_for "c o d e r"
+  send Down; sleep 0.5; send Enter
+  wait_for "handle/nick"
+  send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
+  send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
+  send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
+  send M-s
+  wait_for "done..." 10
+  escape
+  wait_for "c o d e r"
+  escape
+}
 expected_request() {  # HANDLE WHO1
   "$printLogo"
   printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
@@ -348,20 +368,25 @@ case "$mode" in
   join)
     start_server join
     tmux_ssh join
-    wait_for "v e l m o r a !"
-    send Enter
-    wait_for "c o d e r"
-    send Down; sleep 0.5; send Enter
-    wait_for "handle/nick"
-    send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
-    send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
-    send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
-    send M-s
-    wait_for "done..." 10
-    escape
-    wait_for "c o d e r"
-    escape
+    join_session
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
+    expected_application >"$work/expected"
+    compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
+    log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
+    ;;
+  telnet)
+    # Debian's telnet client, as a caller without a BBS terminal would use it: the prompt,
+    # then the same session; the form draws for the terminal type telnet reports (TTYPE).
+    start_server telnet --telnet 127.0.0.1:0
+    telnet_port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+      "$root/door.log")"
+    [ -n "$telnet_port" ] || fail "no telnet listener"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+      "env -i PATH=\"$PATH\" LANG=C.UTF-8 TERM=xterm-256color telnet -8 -E 127.0.0.1 $telnet_port; echo \$? >'$work/status'; exec sleep 300"
+    wait_for "type join"
+    send -l join; send Enter
+    join_session
+    wait_status >/dev/null  # telnet ends once the door has closed the connection
     expected_application >"$work/expected"
     compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
@@ -636,7 +661,7 @@ case "$mode" in
     for _ in $(seq 100); do probe && break; sleep 0.1; done
     probe || fail "a LOCAL header was not answered by a close"
     root="$work/p1"
-    log_has '^velmora-door: listening on 127\.0\.0\.1:2222, the socket systemd passed$'
+    log_has '^velmora-door: listening on 127\.0\.0\.1:2222, a socket systemd passed$'
     # A version 1 health check would send the balancer's own addresses: it sends UNKNOWN.
     start_balancer "$ns" 3000 "    server door1 127.0.0.1:2222
 frontend text
@@ -948,6 +973,36 @@ backend text
     kill -CONT "$staller"; kill "$staller"
     echo "a client that stopped reading: the connection process grew ${grown} kB in 10 s"
     [ "$grown" -lt 2048 ] || fail "the connection process grew ${grown} kB for a client that reads nothing"
+      ;;
+  uptime)
+    [ "$(id -u)" = 0 ] || { echo "skipped: the door's clock is moved as root"; exit 0; }
+    wrapper="$(ten_years)"
+    [ -n "$wrapper" ] || { echo "skipped: no time namespace can be made here"; exit 0; }
+    # Without --fork the door itself stays the server's process; every process it starts, each
+    # form among them, lives in the new namespace.
+    launcher=(${wrapper% --fork})
+    start_server uptime
+    tmux_ssh order
+    wait_for "// vga/rip //"  # the menu, after the loading lines
+    sleep 1
+    cursor() { tmux -L "$socket" display -p '#{cursor_flag} #{cursor_y}'; }
+    [ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "a cursor on the menu"
+    send Enter
+    asked=$(($(date +%s%N) / 1000000))
+    # The handle field takes the cursor once the page's picture has faded in: 64 frames, 913 ms.
+    for _ in $(seq 100); do [ "$(cursor)" = "1 15" ] && break; sleep 0.05; done
+    took=$(($(date +%s%N) / 1000000 - asked))
+    [ "$(cursor)" = "1 15" ] || { pane >&2; fail "no cursor in the handle field: $(cursor)"; }
+    [ "$took" -ge 850 ] || fail "the field was ready $took ms after Enter: the fade went by at once"
+    handle="$(printf 'z%.0s' $(seq 26))"
+    send -l "$handle"; sleep 0.3; send Enter M-s; sleep 4
+    escape
+    wait_for "// vga/rip //"
+    escape
+    [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
+    expected_request "$handle" "" >"$work/expected"
+    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
+    echo "the field was ready $took ms after Enter"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

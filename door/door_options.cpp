@@ -12,14 +12,16 @@ namespace velmora::door {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velmora-door [--listen ADDRESS:PORT] [--root DIR] [--user NAME]\n"
+    "usage: velmora-door [--listen ADDRESS:PORT|none] [--telnet ADDRESS:PORT] [--root DIR]\n"
+    "                    [--user NAME]\n"
     "                    [--joinform PATH] [--orderform PATH]\n"
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
     "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
     "                    [--max-startups START:RATE:FULL] [--per-address-startups N]\n"
     "                    [--max-disk MIB] [--min-free MIB] [--backlog N] [--uid-base UID]\n"
     "                    [--proxy-protocol] [--instance NAME] [--drain-seconds SECONDS]\n"
-    "Serves joinform (login name join) and orderform (login name order) over SSH.\n"
+    "Serves joinform (login name join) and orderform (login name order) over SSH, and\n"
+    "with --telnet over telnet too (the caller types join or order; no encryption).\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
     "  --per-address 4 --auth-time 15 --idle-time 600 --session-time 3600 --input-rate 4096\n"
     "  --max-startups 10:30:100 --per-address-startups 3 --backlog 1024\n"
@@ -37,7 +39,7 @@ struct OptionRow {
   int least;  // smallest number allowed
 };
 
-constexpr std::array<OptionRow, 20> kOptions = {{
+constexpr std::array<OptionRow, 21> kOptions = {{
     {"--root", &DoorOptions::root, 0},
     {"--user", &DoorOptions::user, 0},
     {"--joinform", &DoorOptions::joinform, 0},
@@ -57,6 +59,7 @@ constexpr std::array<OptionRow, 20> kOptions = {{
     {"--max-disk", &DoorOptions::maxDiskMiB, 1},
     {"--min-free", &DoorOptions::minFreeMiB, 0},
     {"--listen", TextField{}, 0},
+    {"--telnet", TextField{}, 0},
     {"--max-startups", TextField{}, 0},
 }};
 
@@ -138,13 +141,23 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       return Mistake(arg + " needs a value");
     }
     const std::string& value = args[++i];
-    if (row->name == "--listen") {
+    if (row->name == "--listen" && value == "none") {
+      options.listenHost.clear();  // telnet instead of SSH
+      options.listenPort.clear();
+    } else if (row->name == "--listen") {
       const auto address = ParseListenAddress(value);
       if (!address) {
         return Mistake("--listen wants ADDRESS:PORT, not " + value);
       }
       options.listenHost = address->host;
       options.listenPort = address->port;
+    } else if (row->name == "--telnet") {
+      const auto address = ParseListenAddress(value);
+      if (!address) {
+        return Mistake("--telnet wants ADDRESS:PORT, not " + value);
+      }
+      options.telnetHost = address->host;
+      options.telnetPort = address->port;
     } else if (row->name == "--max-startups") {
       const auto startups = ParseStartups(value);
       if (!startups) {
@@ -174,6 +187,9 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       }
       options.*std::get<NumberField>(row->field) = *number;
     }
+  }
+  if (options.listenHost.empty() && options.telnetHost.empty()) {
+    return Mistake("--listen none needs --telnet");
   }
   return options;
 }

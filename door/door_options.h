@@ -14,6 +14,8 @@ namespace velmora::door {
 struct DoorOptions {
   std::string listenHost = "127.0.0.1";
   std::string listenPort = "2222";
+  std::string telnetHost;  // empty: no telnet listener
+  std::string telnetPort;
   std::string root = ".";
   std::string user = "nobody";  // whom the forms run as when the server is root
   std::string joinform;         // empty: beside the velmora-door binary

@@ -304,15 +304,17 @@ class DoorServer {
       limit.rlim_cur = std::min(files, limit.rlim_max);
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const ListeningSocket listening = OpenListener(options_);
-    if (listening.fd < 0) {
-      Say(listening.error);
+    const Listeners listening = OpenListeners(options_);
+    if (listening.sockets.empty()) {
+      Say(listening.error.empty() ? "nothing to listen on" : listening.error);
       return false;
     }
-    listeners_.push_back({listening.fd, Protocol::Ssh});
-    // The port as bound, so port 0 (any free one) can be found in the log.
-    Say("listening on " + listening.address +
-        (listening.fromSystemd ? ", the socket systemd passed" : ""));
+    for (const ListeningSocket& socket : listening.sockets) {
+      listeners_.push_back({socket.fd, socket.protocol});
+      // The port as bound, so port 0 (any free one) can be found in the log.
+      Say(std::string(socket.protocol == Protocol::Telnet ? "telnet " : "") + "listening on " +
+          socket.address + (listening.fromSystemd ? ", a socket systemd passed" : ""));
+    }
     if (options_.proxyProtocol) {
       Say("every connection starts with a PROXY header; instance " + instance_);
     }

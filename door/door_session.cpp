@@ -23,21 +23,13 @@
 
 #include "door/client_input.h"
 #include "door/form_process.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
 
 namespace velmora::door {
 
 namespace {
-
-volatile sig_atomic_t stopRequested = 0;
-void OnStop(int) { stopRequested = 1; }
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 constexpr std::string_view kWrongLogin =
     "velmora-door: log in as join (membership application) or order (request form)";
@@ -46,45 +38,11 @@ constexpr std::string_view kNeedTerminal =
     "velmora-door: the forms need a terminal; connect with ssh -t";
 constexpr std::string_view kFormsOnly =
     "velmora-door: only the forms are served here: no commands, no file transfer";
-// The escape sequences a form puts out on its way out, for one killed before it could: the
-// cursor shown, the colours reset, and a line of its own below the last screen.
-constexpr std::string_view kTerminalRestore = "\x1b[0m\x1b[?25h\r\n";
-
-// Why a running form was brought to an end, the log's word for it and what the client is told
-// (after the program has put the terminal back, so the line stands below the last screen).
-enum class Cut { None, ClientLeft, Idle, SessionTime, InputRate, ServerStop };
-struct CutRow {
-  Cut cut;
-  std::string_view log;
-  std::string_view line;
-};
-constexpr std::array kCuts = {
-    CutRow{Cut::ClientLeft, "client left", ""},
-    CutRow{Cut::Idle, "idle", "velmora-door: no key for too long; the session has ended"},
-    CutRow{Cut::SessionTime, "session time", "velmora-door: the session's time is up"},
-    CutRow{Cut::InputRate, "input rate",
-           "velmora-door: input came faster than a person types; the session has ended"},
-    CutRow{Cut::ServerStop, "server stopped",
-           "velmora-door: the server is shutting down; the session has ended"},
-};
-const CutRow& RowFor(Cut cut) {
-  return *std::find_if(kCuts.begin(), kCuts.end(),
-                       [cut](const CutRow& row) { return row.cut == cut; });
-}
-
-// A program that does not end within this long after its hangup is killed.
-constexpr std::int64_t kHangupGraceMs = 5000;
 constexpr std::size_t kMaxPendingInput = 64 * 1024;
 constexpr std::int64_t kLingerMs = 2000;
-// Window changes reach the form at most this often, the latest one; each costs the input
-// budget this many bytes (about its size on the wire), so a flood of them is cut as typing is.
-constexpr std::int64_t kResizeEveryMs = 50;
+// Each window change costs the input budget this many bytes (about its size on the wire), so a
+// flood of them is cut as typing is.
 constexpr std::int64_t kWindowChangeCost = 32;
-
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? name : "KILL";
-}
 
 class DoorSession {
  public:
@@ -114,10 +72,7 @@ class DoorSession {
     if (Handshake() && AwaitShell()) {
       RunForm();
     }
-    record_.endedAt = std::time(nullptr);
-    record_.durationMs = NowMs() - startMs_;
-    const std::string line = SessionLogLine(record_) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    WriteLogLine(record_, startMs_);
     return 0;
   }
 
@@ -135,8 +90,8 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "handshake timed out";
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "handshake timed out";
         return false;
       }
       pollfd socket{ssh_get_fd(session_), POLLIN, 0};
@@ -171,9 +126,9 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "login timed out";
-        Disconnect(stopRequested ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "login timed out";
+        Disconnect(StopRequested() ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
         return false;
       }
       ssh_event_dopoll(event_, static_cast<int>(std::min<std::int64_t>(left, 500)));
@@ -202,39 +157,24 @@ class DoorSession {
     }
     terminal_ = started->terminal;
     folderFd_ = started->folder;
-    lastKeyMs_ = formStartMs_ = NowMs();
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, NowMs());
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
-    record_.files = SavedFiles();
+    record_.files = SavedFiles(folderFd_);
   }
 
   void Relay() {
-    std::int64_t hangupAt = 0;
     while (!programEnded_) {
       const std::int64_t now = NowMs();
-      if (cut_ == Cut::None) {
-        cut_ = Gone()                                                    ? Cut::ClientLeft
-               : stopRequested                                           ? Cut::ServerStop
-               : inputFlood_                                             ? Cut::InputRate
-               : now - formStartMs_ >= settings_.sessionSeconds * 1000LL ? Cut::SessionTime
-               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL      ? Cut::Idle
-                                                                         : Cut::None;
+      const FormWatch::Step step = watch_->Turn(
+          {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_}, terminal_,
+          now);
+      if (step == FormWatch::Step::kGiveUp) {
+        break;
       }
-      if (cut_ != Cut::None && hangupAt == 0) {
-        hangupAt = now;
-        // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
-        // When no one is left to read what it writes, its terminal is hung up as well.
-        if (!SignalForm(SIGHUP) || cut_ == Cut::ClientLeft) {
-          CloseTerminal();
-        }
-      }
-      if (hangupAt != 0 && now - hangupAt > kHangupGraceMs && terminal_ >= 0) {
-        SignalForm(SIGKILL);
+      if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
-      }
-      if (hangupAt != 0 && now - hangupAt > 2 * kHangupGraceMs) {
-        break;  // the monitor ends what is left of the sandbox with us
       }
       if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
         ResizeTerminal(terminal_, size_);
@@ -243,7 +183,7 @@ class DoorSession {
       }
       FlushInput();
       // What the client has not taken yet stays in the form's terminal, not in our memory.
-      WatchTerminal(ssh_channel_window_size(channel_) > 0 && cut_ != Cut::ClientLeft &&
+      WatchTerminal(ssh_channel_window_size(channel_) > 0 && watch_->cut() != Cut::ClientLeft &&
                     ClientWritable());
       ssh_event_dopoll(event_, resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
     }
@@ -251,37 +191,31 @@ class DoorSession {
     while (terminal_ >= 0 && ReadTerminal()) {
     }
     CloseTerminal();
-    if (cut_ == Cut::ClientLeft) {
-      record_.ending = std::string(RowFor(cut_).log);
+    const FormEnding ending = EndingOf(watch_->cut(), status_);
+    record_.ending = ending.log;
+    if (watch_->cut() == Cut::ClientLeft) {
       return;
     }
-    if (!status_ || WIFSIGNALED(*status_)) {
+    if (ending.restore) {
       ssh_channel_write(channel_, kTerminalRestore.data(),
                         static_cast<std::uint32_t>(kTerminalRestore.size()));
     }
-    if (cut_ != Cut::None) {
-      WriteLine(RowFor(cut_).line);
-      record_.ending = std::string(RowFor(cut_).log) + ", " + Ending();
-    } else {
-      record_.ending = Ending();
+    if (!ending.line.empty()) {
+      WriteLine(ending.line);
     }
+    SendExit();
     CloseChannel();
   }
 
-  // The program's wait status as the log says it, sent to the client as exit-status or
-  // exit-signal.
-  std::string Ending() {
+  // The program's wait status, sent to the client as exit-status or exit-signal.
+  void SendExit() {
     if (status_ && WIFEXITED(*status_)) {
       ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
-      return "exit " + std::to_string(WEXITSTATUS(*status_));
+    } else {
+      const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
+      ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
     }
-    const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
-    ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
-    return "signal " + name;
   }
-
-  // To the form's process group, through its terminal: the form runs as another user.
-  bool SignalForm(int signal) { return terminal_ >= 0 && ::ioctl(terminal_, TIOCSIG, signal) == 0; }
 
   bool ClientWritable() const {
     pollfd socket{ssh_get_fd(session_), POLLOUT, 0};
@@ -306,19 +240,8 @@ class DoorSession {
     return false;
   }
 
-  // Keys typed before the program has taken its terminal over would meet the terminal's line
-  // editing (echoed, CR made LF, thrown away when the program switches modes), so they wait
-  // until the terminal is in raw mode.
-  bool TerminalTaken() {
-    if (!terminalTaken_) {
-      termios modes{};
-      terminalTaken_ = ::tcgetattr(terminal_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
-    }
-    return terminalTaken_;
-  }
-
   void FlushInput() {
-    while (!pendingInput_.empty() && terminal_ >= 0 && TerminalTaken()) {
+    while (!pendingInput_.empty() && terminal_ >= 0 && TerminalTaken(terminal_, &terminalTaken_)) {
       const ssize_t put = ::write(terminal_, pendingInput_.data(), pendingInput_.size());
       if (put <= 0) {
         return;
@@ -346,30 +269,6 @@ class DoorSession {
       ::close(terminal_);
       terminal_ = -1;
     }
-  }
-
-  // Only regular files count: the monitor removes anything else the form left.
-  std::vector<std::string> SavedFiles() const {
-    std::vector<std::string> files;
-    DIR* folder = folderFd_ >= 0 ? ::fdopendir(folderFd_) : nullptr;
-    if (folder == nullptr) {
-      return files;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-      std::string name = entry->d_name;
-      if (entry->d_type != DT_REG) {
-        continue;
-      }
-      for (char& c : name) {
-        if (c <= ' ' || c > '~') {
-          c = '?';
-        }
-      }
-      files.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(files.begin(), files.end());
-    return files;
   }
 
   bool SessionClosed() const {
@@ -545,7 +444,7 @@ class DoorSession {
   static int OnData(ssh_session, ssh_channel, void* data, std::uint32_t length, int isStderr,
                     void* userdata) {
     DoorSession& self = From(userdata);
-    if (isStderr || !self.budget_ || self.cut_ != Cut::None) {
+    if (isStderr || !self.budget_ || (self.watch_ && self.watch_->cut() != Cut::None)) {
       return static_cast<int>(length);  // before the shell request, or while it ends: dropped
     }
     const std::int64_t now = NowMs();
@@ -553,7 +452,9 @@ class DoorSession {
       self.inputFlood_ = true;
       return static_cast<int>(length);
     }
-    self.lastKeyMs_ = now;
+    if (self.watch_) {
+      self.watch_->Typed(now);
+    }
     if (self.pendingInput_.size() + length <= kMaxPendingInput) {
       self.pendingInput_.append(static_cast<const char*>(data), length);
     }
@@ -613,9 +514,7 @@ class DoorSession {
   std::string pendingInput_;
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
-  std::int64_t formStartMs_ = 0;
-  std::int64_t lastKeyMs_ = 0;
-  Cut cut_ = Cut::None;
+  std::optional<FormWatch> watch_;  // once the form runs
   bool programEnded_ = false;
   std::optional<int> status_;
 };
@@ -624,9 +523,7 @@ class DoorSession {
 
 int ServeSsh(ssh_bind bind, const FrontSettings& settings, const Connection& connection,
              MonitorLink& monitor) {
-  struct sigaction stop {};
-  stop.sa_handler = OnStop;
-  sigaction(SIGTERM, &stop, nullptr);
+  CatchStop();
   ssh_session session = ssh_new();
   if (session == nullptr || ssh_bind_accept_fd(bind, session, connection.socket) != SSH_OK) {
     ::close(connection.socket);

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <csignal>
+#include <optional>
+
 #include "door/client_input.h"
 #include "door/connection_limits.h"
 #include "door/door_options.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/monitor_link.h"
 #include "door/session_log.h"
+#include "door/telnet_prompt.h"
 
 namespace velmora::door {
 namespace {
@@ -102,6 +107,10 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return o.listenHost + " " + o.listenPort; },
        "127.0.0.1 2222",
        "::1 2022"},
+      {{"--telnet", "0.0.0.0:2323"},
+       [](const DoorOptions& o) { return o.telnetHost + " " + o.telnetPort; },
+       " ",
+       "0.0.0.0 2323"},
       {{"--root", "/srv/forms"}, [](const DoorOptions& o) { return o.root; }, ".", "/srv/forms"},
       {{"--user", "forms"}, [](const DoorOptions& o) { return o.user; }, "nobody", "forms"},
       {{"--joinform", "/opt/j"}, [](const DoorOptions& o) { return o.joinform; }, "", "/opt/j"},
@@ -183,6 +192,10 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
   for (const Row& row : rows) {
     EXPECT_EQ(row.read(together), row.given) << row.args[0];
   }
+  // Telnet instead of SSH.
+  const auto telnetOnly =
+      std::get<DoorOptions>(ParseDoorOptions({"--listen", "none", "--telnet", "[::]:23"}));
+  EXPECT_EQ(telnetOnly.listenHost + "|" + telnetOnly.telnetHost, "|::");
 }
 
 TEST(DoorOptions, MistakesAreNamedWithStatus2) {
@@ -197,6 +210,8 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--listen", "::1:22"},
       {"--listen", "host:99999"},
       {"--listen", "[::1:22"},
+      {"--telnet", "23"},
+      {"--listen", "none"},
       {"--user", ""},
       {"--instance", ""},
       {"--instance", "../x"},
@@ -385,6 +400,111 @@ TEST(SessionLog, OneLineWithoutWhatWasTyped) {
   record.durationMs = 950;
   EXPECT_EQ(SessionLogLine(record),
             "2026-12-24T17:30:05Z 127.0.0.1:51234 - refused: login name saved - 1.0s");
+}
+
+TEST(TelnetPrompt, TakesTheFormAtEnterAndEditsItsLine) {
+  struct Case {
+    std::string typed;
+    std::optional<Form> form;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"join\r", Form::Join, "join\r\n"},
+      {"ORDER\r", Form::Order, "ORDER\r\n"},
+      {"j\r", Form::Join, "j\r\n"},
+      {"o\r", Form::Order, "o\r\n"},
+      {"jo\bx\x7f\x7fj\r", Form::Join, "jo\b \bx\b \b\b \bj\r\n"},
+      {"\b\bj\r", Form::Join, "j\r\n"},                 // nothing to take back
+      {"\x1b[Aj\x1bOP\x1b[6~\r", Form::Join, "j\r\n"},  // keys are not letters
+      {"jo in\r", Form::Join, "join\r\n"},              // blanks are dropped
+      {std::string("jo\0in\r", 7), Form::Join, "join\r\n"},
+      {"join", std::nullopt, "join"},  // no Enter yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    TelnetPrompt whole;
+    const TelnetPrompt::Step step = whole.Feed(c.typed);
+    EXPECT_EQ(step.form, c.form);
+    EXPECT_EQ(step.echo, c.echo);
+    TelnetPrompt split;  // a byte a packet
+    std::optional<Form> form;
+    for (const char byte : c.typed) {
+      form = form ? form : split.Feed({&byte, 1}).form;
+    }
+    EXPECT_EQ(form, c.form);
+  }
+}
+
+TEST(TelnetPrompt, AsksAgainThenGivesUpAndKeepsAnswersShort) {
+  TelnetPrompt prompt;
+  const auto again = prompt.Feed("root\r");
+  EXPECT_FALSE(again.form);
+  EXPECT_FALSE(again.givenUp);
+  EXPECT_EQ(again.echo, "root" + std::string(kTelnetPromptAgain) + std::string(kTelnetPrompt));
+  EXPECT_FALSE(prompt.Feed("\r").givenUp);  // an empty answer is a wrong one
+  EXPECT_TRUE(prompt.Feed("joinx\r").givenUp);
+
+  TelnetPrompt flood;  // 16 letters at most are kept and echoed
+  const auto step = flood.Feed(std::string(100000, 'a'));
+  EXPECT_EQ(step.echo, std::string(kTelnetAnswerLength, 'a'));
+  EXPECT_EQ(flood.Feed(std::string(20, '\b') + "order\r").form, Form::Order);
+  EXPECT_EQ(kTelnetPrompt.find('\n', 2), std::string_view::npos);  // one line
+  EXPECT_LE(kTelnetPrompt.size() - 2, 79U);
+}
+
+TEST(FormWatch, TheFirstCutThatAppliesIsKeptAndTheHangupRunsItsCourse) {
+  struct Case {
+    ClientFacts client;
+    std::int64_t atMs;  // since the form started; the last key at 1000 ms
+    Cut cut;
+  };
+  const Case cases[] = {
+      {{}, 60'000, Cut::None},
+      {{.gone = true, .stopRequested = true, .inputFlood = true}, 0, Cut::ClientLeft},
+      {{.stopRequested = true, .inputFlood = true}, 0, Cut::ServerStop},
+      {{.inputFlood = true}, 0, Cut::InputRate},
+      {{}, 3'600'000, Cut::SessionTime},  // before idle: both apply
+      {{}, 601'000, Cut::Idle},
+      {{}, 600'999, Cut::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atMs);
+    FormWatch watch(3600, 600, 0);
+    watch.Typed(1000);
+    watch.Turn(c.client, -1, c.atMs);
+    EXPECT_EQ(watch.cut(), c.cut);
+  }
+  // With no terminal left to signal, it is closed at once and given up on after twice the grace.
+  FormWatch watch(3600, 600, 0);
+  EXPECT_EQ(watch.Turn({.stopRequested = true}, -1, 100), FormWatch::Step::kCloseTerminal);
+  EXPECT_EQ(watch.Turn({}, -1, 100 + 2 * kHangupGraceMs), FormWatch::Step::kGoOn);
+  EXPECT_EQ(watch.Turn({}, -1, 101 + 2 * kHangupGraceMs), FormWatch::Step::kGiveUp);
+  EXPECT_EQ(watch.cut(), Cut::ServerStop);
+}
+
+TEST(FormWatch, EndingsInTheLogsWords) {
+  const int exited0 = 0;      // wait status of exit(0)
+  const int hungUp = SIGHUP;  // of death by SIGHUP
+  struct Case {
+    Cut cut;
+    std::optional<int> status;
+    bool restore;
+    bool line;
+    std::string log;
+  };
+  const Case cases[] = {
+      {Cut::None, exited0, false, false, "exit 0"},
+      {Cut::Idle, hungUp, true, true, "idle, signal HUP"},
+      {Cut::ServerStop, std::nullopt, true, true, "server stopped, signal KILL"},
+      {Cut::ClientLeft, hungUp, false, false, "client left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    const FormEnding ending = EndingOf(c.cut, c.status);
+    EXPECT_EQ(ending.restore, c.restore);
+    EXPECT_EQ(!ending.line.empty(), c.line);
+    EXPECT_EQ(ending.log, c.log);
+  }
 }
 
 }  // namespace

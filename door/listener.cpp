@@ -1,5 +1,6 @@
 // Socket activation by hand: systemd sets LISTEN_PID to the pid it started and LISTEN_FDS to
-// how many sockets it passed, numbered from 3. The door takes exactly one listening stream socket.
+// how many sockets it passed, numbered from 3, and LISTEN_FDNAMES their names (each socket unit's
+// FileDescriptorName=), colon-separated. Every one must be a listening stream socket.
 #include "door/listener.h"
 
 #include <fcntl.h>
@@ -10,12 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace velmora::door {
 
 namespace {
 
 constexpr int kFirstPassedFd = 3;
+constexpr long kMostPassed = 16;
 
 std::string BoundAddress(int fd) {
   sockaddr_storage bound{};
@@ -31,46 +34,64 @@ std::string BoundAddress(int fd) {
   return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + port;
 }
 
-// Whether systemd passed sockets to this process; if so, the one taken or the error is set.
-bool TakePassedSocket(ListeningSocket* listener) {
+std::vector<std::string> Names(const char* joined, std::size_t count) {
+  std::vector<std::string> names;
+  std::string rest = joined != nullptr ? joined : "";
+  while (names.size() < count) {
+    const std::size_t colon = rest.find(':');
+    names.push_back(rest.substr(0, colon));
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  }
+  return names;
+}
+
+// Whether systemd passed sockets to this process; if so, the ones taken or the error are set.
+bool TakePassedSockets(Listeners* listeners) {
   const char* pid = std::getenv("LISTEN_PID");
   const char* count = std::getenv("LISTEN_FDS");
   if (pid == nullptr || count == nullptr || std::strtol(pid, nullptr, 10) != ::getpid()) {
     return false;
   }
-  const std::string passed = count;
+  char* end = nullptr;
+  const long passed = std::strtol(count, &end, 10);
+  const std::vector<std::string> names =
+      Names(std::getenv("LISTEN_FDNAMES"), passed > 0 && passed <= kMostPassed ? passed : 0);
   ::unsetenv("LISTEN_PID");
   ::unsetenv("LISTEN_FDS");
   ::unsetenv("LISTEN_FDNAMES");
-  listener->fromSystemd = true;
-  int type = 0;
-  int listening = 0;
-  socklen_t size = sizeof type;
-  if (passed != "1") {
-    listener->error = "systemd passed " + passed + " sockets; the door takes one";
-  } else if (::getsockopt(kFirstPassedFd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 ||
-             type != SOCK_STREAM ||
-             ::getsockopt(kFirstPassedFd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 ||
-             listening == 0) {
-    listener->error = "the socket systemd passed is not a listening stream socket";
-  } else {
-    ::fcntl(kFirstPassedFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(kFirstPassedFd, F_SETFL, ::fcntl(kFirstPassedFd, F_GETFL) | O_NONBLOCK);
-    listener->fd = kFirstPassedFd;
+  listeners->fromSystemd = true;
+  if (*end != '\0' || passed < 1 || passed > kMostPassed) {
+    listeners->error = std::string("systemd passed ") + count + " sockets; the door takes 1 to " +
+                       std::to_string(kMostPassed);
+    return true;
+  }
+  for (int fd = kFirstPassedFd; fd < kFirstPassedFd + passed; ++fd) {
+    int type = 0;
+    int listening = 0;
+    socklen_t size = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM ||
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening == 0) {
+      listeners->error = "socket " + std::to_string(fd - kFirstPassedFd + 1) +
+                         " systemd passed is not a listening stream socket";
+      listeners->sockets.clear();
+      return true;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const bool telnet = names[fd - kFirstPassedFd] == "telnet";
+    listeners->sockets.push_back({fd, telnet ? Protocol::Telnet : Protocol::Ssh, BoundAddress(fd)});
   }
   return true;
 }
 
-int OwnSocket(const DoorOptions& options, std::string* error) {
+int OwnSocket(const std::string& host, const std::string& port, int backlog, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  if (const int rc =
-          ::getaddrinfo(options.listenHost.c_str(), options.listenPort.c_str(), &hints, &found);
-      rc != 0) {
-    *error = "cannot listen on " + options.listenHost + ": " + gai_strerror(rc);
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    *error = "cannot listen on " + host + ": " + gai_strerror(rc);
     return -1;
   }
   int fd = -1;
@@ -80,10 +101,8 @@ int OwnSocket(const DoorOptions& options, std::string* error) {
     // Doors of the same user may share the port: the kernel spreads new connections over them.
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-    if (fd >= 0 &&
-        (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, options.backlog) != 0)) {
-      *error = "cannot listen on " + options.listenHost + ":" + options.listenPort + ": " +
-               std::strerror(errno);
+    if (fd >= 0 && (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, backlog) != 0)) {
+      *error = "cannot listen on " + host + ":" + port + ": " + std::strerror(errno);
       ::close(fd);
       fd = -1;
     }
@@ -94,15 +113,28 @@ int OwnSocket(const DoorOptions& options, std::string* error) {
 
 }  // namespace
 
-ListeningSocket OpenListener(const DoorOptions& options) {
-  ListeningSocket listener;
-  if (!TakePassedSocket(&listener)) {
-    listener.fd = OwnSocket(options, &listener.error);
+Listeners OpenListeners(const DoorOptions& options) {
+  Listeners listeners;
+  if (TakePassedSockets(&listeners)) {
+    return listeners;
   }
-  if (listener.fd >= 0) {
-    listener.address = BoundAddress(listener.fd);
+  for (const auto& [host, port, protocol] :
+       {std::tuple{options.listenHost, options.listenPort, Protocol::Ssh},
+        std::tuple{options.telnetHost, options.telnetPort, Protocol::Telnet}}) {
+    if (host.empty()) {
+      continue;  // --listen none, or no --telnet
+    }
+    const int fd = OwnSocket(host, port, options.backlog, &listeners.error);
+    if (fd < 0) {
+      for (const ListeningSocket& opened : listeners.sockets) {
+        ::close(opened.fd);
+      }
+      listeners.sockets.clear();
+      return listeners;
+    }
+    listeners.sockets.push_back({fd, protocol, BoundAddress(fd)});
   }
-  return listener;
+  return listeners;
 }
 
 }  // namespace velmora::door

@@ -19,7 +19,7 @@
 
 namespace velmora::door {
 
-enum class Protocol { Ssh };
+enum class Protocol { Ssh, Telnet };
 
 // What a front has learned from its client by the time the form may start.
 struct FormRequest {
