@@ -16,9 +16,10 @@
 #   unprivileged  (from root, as nobody) the door as an ordinary user: the same namespaces
 #             inside a user namespace, or a start-up line saying there is no isolation
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
-#   proxy     (as root) behind HAProxy on the socket systemd passes: PROXY versions 2 and 1, each
-#             client's address in the limits, the log and SSH_CONNECTION; a LOCAL header and
-#             the health checks unseen; a connection without a header refused
+#   proxy     (as root) behind HAProxy on the sockets systemd passes, SSH and telnet: PROXY
+#             versions 2 and 1, each client's address in the limits, the log and SSH_CONNECTION,
+#             telnet callers' too; a LOCAL header and the health checks unseen; a connection
+#             without a header refused on either port
 #   three     (as root) three doors in network namespaces sharing one ROOT behind HAProxy: 100
 #             clients each saving, one door killed mid-load, a drain with a new door on its port
 #   links     (as root) ROOT owned by another user and holding links where the door writes,
@@ -243,14 +244,22 @@ start_door() {
   done
   fail "the door $name did not start"
 }
-# start_balancer NS PORT SERVERS: HAProxy in NS with the shipped configuration, its global
-# section replaced, its front on 127.0.0.1:PORT and SERVERS (lines) in place of the examples.
+# start_balancer NS PORT SERVERS [TELNET_PORT TELNET_SERVERS]: HAProxy in NS with the shipped
+# configuration, its global section replaced, its fronts on 127.0.0.1:PORT (and TELNET_PORT),
+# each backend's SERVERS (lines, and whatever follows them) in place of the examples; with no
+# telnet port, no telnet front.
 start_balancer() {
   {
     printf 'global\n    maxconn 2000\n\n'
     sed -n '/^defaults/,$p' "$(dirname "$0")/haproxy.cfg" |
-      sed -e "s/^    bind :2222\$/    bind 127.0.0.1:$2/" -e '/^    server /d'
-    printf '%s\n' "$3"
+      PORT="$2" SERVERS="$3" TELNET_PORT="${4:-}" TELNET_SERVERS="${5:-}" awk '
+        /^[a-z]/ { telnet = /telnet/ }
+        telnet && ENVIRON["TELNET_PORT"] == "" { next }
+        /^    server / { next }
+        /^    bind :2222$/ { print "    bind 127.0.0.1:" ENVIRON["PORT"]; next }
+        /^    bind :2323$/ { print "    bind 127.0.0.1:" ENVIRON["TELNET_PORT"]; next }
+        { print }
+        /^    default-server / { print ENVIRON[telnet ? "TELNET_SERVERS" : "SERVERS"] }'
   } >"$work/haproxy.cfg"
   haproxy -c -q -f "$work/haproxy.cfg" || fail "the balancer's configuration is not valid"
   ip netns exec "$1" haproxy -db -f "$work/haproxy.cfg" >"$work/haproxy.log" 2>&1 &
@@ -644,24 +653,27 @@ case "$mode" in
       fail "the log lacks lines"
     ;;
   proxy)
-    # One door on the socket systemd would pass, behind the balancer's two fronts (PROXY
-    # version 2 on 3000, version 1 on 3001), all in a network namespace of this test.
+    # One door on the two sockets systemd would pass (SSH, and telnet named so), behind the
+    # balancer's fronts (PROXY version 2 on 3000, version 1 on 3001, telnet with version 2 on
+    # 3002), all in a network namespace of this test.
     shared="$work/shared"
     mkdir -p "$shared" "$work/p1"
     new_netns proxy
-    ip netns exec "$ns" systemd-socket-activate -l 127.0.0.1:2222 "$door" --root "$shared" \
-      --proxy-protocol --per-address 1 --instance p1 2>"$work/p1/door.log" &
+    ip netns exec "$ns" systemd-socket-activate -l 127.0.0.1:2222 -l 127.0.0.1:2323 \
+      --fdname=ssh:telnet "$door" --root "$shared" --proxy-protocol --per-address 1 \
+      --instance p1 2>"$work/p1/door.log" &
     server=$!
     servers+=("$server")
     # A LOCAL header, as a health check sends it: the door closes the connection unseen.
-    probe() {
-      timeout 10 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/2222 &&
+    probe() {  # PORT
+      timeout 10 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$1"' &&
         printf "\r\n\r\n\0\r\nQUIT\n\x20\x00\x00\x00" >&3 && cat <&3 >/dev/null' 2>/dev/null
     }
-    for _ in $(seq 100); do probe && break; sleep 0.1; done
-    probe || fail "a LOCAL header was not answered by a close"
+    for _ in $(seq 100); do probe 2222 && break; sleep 0.1; done
+    probe 2222 && probe 2323 || fail "a LOCAL header was not answered by a close"
     root="$work/p1"
     log_has '^velmora-door: listening on 127\.0\.0\.1:2222, a socket systemd passed$'
+    log_has '^velmora-door: telnet listening on 127\.0\.0\.1:2323, a socket systemd passed$'
     # A version 1 health check would send the balancer's own addresses: it sends UNKNOWN.
     start_balancer "$ns" 3000 "    server door1 127.0.0.1:2222
 frontend text
@@ -671,27 +683,48 @@ backend text
     option tcp-check
     tcp-check connect
     tcp-check send \"PROXY UNKNOWN\\r\\n\"
-    server door1 127.0.0.1:2222 send-proxy check inter 2s"
+    server door1 127.0.0.1:2222 send-proxy check inter 2s" 3002 "    server door1 127.0.0.1:2323"
     echo "[127.0.0.1]:3001 $(cat "$shared/host_ed25519.pub")" >>"$root/known_hosts"
+    # telnet_caller N FROM HANDLE WHO: a scripted telnet caller through the balancer's telnet
+    # front (HANDLE - : one expecting to be turned away); its exit status in $work/status-N.
+    telnet_caller() {
+      local status=0
+      timeout 150 ip netns exec "$ns" "$(dirname "$door")/../tests/door_telnet_e2e" caller 3002 \
+        "$2" "$3" "$4" "$work/go" >"$work/out-$1" 2>&1 || status=$?
+      echo "$status" >"$work/status-$1"
+    }
     for i in 1 2 3; do
       client "$ns" 3000 "$i" "127.0.5.$i" order keys_held "p$i" "who$i" "$work/go"
     done
     client "$ns" 3001 4 127.0.6.1 order keys_held p4 who4 "$work/go"
+    for i in 6 7; do
+      telnet_caller "$i" "127.0.7.$i" "t$i" "who$i" &
+      clients+=("$!")
+    done
     wait_files 4 p
-    # Each form's SSH_CONNECTION names its client and the balancer's front.
+    wait_files 2 t
+    # Each form's SSH_CONNECTION names its client and the balancer's front, telnet's too.
     connections="$(for pid in $(forms_of "$server" orderform); do
       tr '\0' '\n' </proc/"$pid"/environ | sed -n 's/^SSH_CONNECTION=//p'; done | sort)"
-    grep -qxE '127\.0\.5\.1 [0-9]+ 127\.0\.0\.1 3000' <<<"$connections" &&
-      grep -qxE '127\.0\.5\.3 [0-9]+ 127\.0\.0\.1 3000' <<<"$connections" &&
-      grep -qxE '127\.0\.6\.1 [0-9]+ 127\.0\.0\.1 3001' <<<"$connections" ||
-      fail "SSH_CONNECTION does not name the clients: $connections"
-    # --per-address 1 holds per client: a second session from 127.0.5.1 is turned away.
+    for expected in '127\.0\.5\.1 [0-9]+ 127\.0\.0\.1 3000' '127\.0\.5\.3 [0-9]+ 127\.0\.0\.1 3000' \
+      '127\.0\.6\.1 [0-9]+ 127\.0\.0\.1 3001' '127\.0\.7\.6 [0-9]+ 127\.0\.0\.1 3002' \
+      '127\.0\.7\.7 [0-9]+ 127\.0\.0\.1 3002'; do
+      grep -qxE "$expected" <<<"$connections" ||
+        fail "SSH_CONNECTION does not name the clients: $connections"
+    done
+    # --per-address 1 holds per client, over SSH and over telnet: a second session from
+    # 127.0.5.1, and one from 127.0.7.6, is turned away.
     through "$ns" 3000 5 127.0.5.1 order keys_none 20
     [ "$(status_of 5)" = 255 ] && grep -q 'too many sessions from your address' "$work/out-5" ||
       fail "a second session from one client address was not refused"
-    # Straight to the door, without a header: refused and logged.
+    telnet_caller 8 127.0.7.6 - -
+    [ "$(status_of 8)" = 0 ] || fail "a second telnet caller from one address: $(cat "$work/out-8")"
+    # Straight to the door, without a header: refused and logged, on either port.
     timeout 30 ip netns exec "$ns" ssh $(ssh_options) -p 2222 order@127.0.0.1 </dev/null \
       >/dev/null 2>&1 && fail "a connection without a PROXY header was served"
+    timeout 30 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/2323 &&
+      printf "\xff\xfb\x18order\r\n" >&3 && cat <&3' >"$work/out-9" 2>/dev/null || true
+    [ ! -s "$work/out-9" ] || fail "a telnet caller without a PROXY header heard the door"
     touch "$work/go"
     wait_clients
     for i in 1 2 3 4; do
@@ -699,13 +732,19 @@ backend text
       saved_by "p$i" "who$i"
       [ "$by" = p1 ] || fail "p$i is not in a p1 folder"
     done
-    for address in 127.0.5.1 127.0.5.2 127.0.5.3 127.0.6.1; do
+    for i in 6 7; do
+      [ "$(status_of "$i")" = 0 ] || fail "telnet caller $i: $(cat "$work/out-$i")"
+      saved_by "t$i" "who$i"
+    done
+    for address in 127.0.5.1 127.0.5.2 127.0.5.3 127.0.6.1 127.0.7.6 127.0.7.7; do
       log_has "^[^ ]+ ${address//./\\.}:[0-9]+ orderform exit 0 saved ANSI_REQ.VEL "
     done
     log_has '^[^ ]+ 127\.0\.5\.1:[0-9]+ - refused: address busy '
-    log_has '^[^ ]+ 127\.0\.0\.1:[0-9]+ - refused: no proxy header '
+    log_has '^[^ ]+ 127\.0\.7\.6:[0-9]+ [a-z-]+ refused: address busy '
+    [ "$(grep -cE '^[^ ]+ 127\.0\.0\.1:[0-9]+ - refused: no proxy header ' "$root/door.log")" = 2 ] ||
+      fail "not both connections without a header were logged"
     # The probes and the balancer's health checks left no line.
-    [ "$(grep -c '^20' "$root/door.log")" = 6 ] || fail "the log has lines of its own: $(cat "$root/door.log")"
+    [ "$(grep -c '^20' "$root/door.log")" = 10 ] || fail "the log has lines of its own: $(cat "$root/door.log")"
     ;;
   three)
     # Three doors, each in a network namespace of its own as on a machine of its own, sharing
