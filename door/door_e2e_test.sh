@@ -19,7 +19,7 @@
 #   proxy     (as root) behind HAProxy on the sockets systemd passes, SSH and telnet: PROXY
 #             versions 2 and 1, each client's address in the limits, the log and SSH_CONNECTION,
 #             telnet callers' too; a LOCAL header and the health checks unseen; a connection
-#             without a header refused on either port
+#             without a header refused on either port; a drain closing both listeners
 #   three     (as root) three doors in network namespaces sharing one ROOT behind HAProxy: 100
 #             clients each saving, one door killed mid-load, a drain with a new door on its port
 #   links     (as root) ROOT owned by another user and holding links where the door writes,
@@ -725,8 +725,20 @@ backend text
     timeout 30 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/2323 &&
       printf "\xff\xfb\x18order\r\n" >&3 && cat <&3' >"$work/out-9" 2>/dev/null || true
     [ ! -s "$work/out-9" ] || fail "a telnet caller without a PROXY header heard the door"
+    # A drain closes both listeners; the held sessions, telnet's too, finish and the door ends.
+    kill -USR1 "$server"
+    for _ in $(seq 100); do
+      [ -z "$(ip netns exec "$ns" ss -Hltn 'sport = :2222 or sport = :2323')" ] && break
+      sleep 0.1
+    done
+    [ -z "$(ip netns exec "$ns" ss -Hltn 'sport = :2222 or sport = :2323')" ] ||
+      fail "a draining door still listens: $(ip netns exec "$ns" ss -Hltn)"
     touch "$work/go"
     wait_clients
+    for _ in $(seq 300); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$server" 2>/dev/null && fail "the drained door did not end"
+    log_has '^velmora-door: draining: 6 connections run on'
+    log_has '^velmora-door: drained$'
     for i in 1 2 3 4; do
       [ "$(status_of "$i")" = 0 ] || fail "client $i ended with $(status_of "$i")"
       saved_by "p$i" "who$i"
