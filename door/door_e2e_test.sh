@@ -16,6 +16,12 @@
 #   unprivileged  (from root, as nobody) the door as an ordinary user: the same namespaces
 #             inside a user namespace, or a start-up line saying there is no isolation
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
+#   proxy     (as root) behind HAProxy on the sockets systemd passes, SSH and telnet: PROXY
+#             versions 2 and 1, each client's address in the limits, the log and SSH_CONNECTION,
+#             telnet callers' too; a LOCAL header and the health checks unseen; a connection
+#             without a header refused on either port; a drain closing both listeners
+#   three     (as root) three doors in network namespaces sharing one ROOT behind HAProxy: 100
+#             clients each saving, one door killed mid-load, a drain with a new door on its port
 #   links     (as root) ROOT owned by another user and holding links where the door writes,
 #             a link, a FIFO and a readable file as the host key: refused, nothing written through
 #   privileges  (as root) connection processes before and after the login: their own uid, no
@@ -51,12 +57,17 @@ else
 fi
 socket="door-e2e-$$"
 servers=()
+namespaces=()  # network namespaces made by this test
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for ns in "${namespaces[@]}"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns delete "$ns" 2>/dev/null || true
+  done
   jobs -p | xargs -r kill 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${VELMORA_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -203,6 +214,113 @@ keys_soon_break() { sleep 2; printf '\x03'; sleep 60; }
 keys_every() { for _ in $(seq "$2"); do sleep "$1"; printf 'a'; done; }
 keys_flood() { sleep 1; head -c 4000 /dev/zero | tr '\0' 'x'; sleep 30; }
 
+# --- behind the balancer: network namespaces made here, HAProxy, doors sharing one ROOT
+new_netns() {  # NAME: a network namespace of this test with its loopback up; sets $ns
+  ns="velmora-$$-$1"
+  ip netns add "$ns" || fail "cannot make a network namespace"
+  namespaces+=("$ns")
+  ip -n "$ns" link set lo up
+}
+# start_door NS NAME [OPTIONS...]: a door behind the balancer in network namespace NS on its
+# 127.0.0.1:2222, with the shared ROOT ($shared) bind-mounted at a folder of its own in a
+# mount namespace of its own, as another machine would mount it; sets $server. The clients
+# all come at once, and the doors share this machine's uids, so each has a range of its own.
+door_count=0
+start_door() {
+  local in="$1" name="$2"
+  shift 2
+  door_count=$((door_count + 1))
+  mkdir -p "$work/$name/root"
+  ip netns exec "$in" unshare -m --propagation private \
+    sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' - "$shared" "$work/$name/root" \
+    "$door" --listen 127.0.0.1:2222 --root "$work/$name/root" --proxy-protocol \
+    --instance "$name" --max-startups 250:30:250 --uid-base $((2000000000 + door_count * 1000)) \
+    "$@" 2>"$work/$name/door.log" &
+  server=$!
+  servers+=("$server")
+  for _ in $(seq 100); do
+    grep -q '^velmora-door: listening on 127\.0\.0\.1:2222' "$work/$name/door.log" && return 0
+    sleep 0.1
+  done
+  fail "the door $name did not start"
+}
+# start_balancer NS PORT SERVERS [TELNET_PORT TELNET_SERVERS]: HAProxy in NS with the shipped
+# configuration, its global section replaced, its fronts on 127.0.0.1:PORT (and TELNET_PORT),
+# each backend's SERVERS (lines, and whatever follows them) in place of the examples; with no
+# telnet port, no telnet front.
+start_balancer() {
+  {
+    printf 'global\n    maxconn 2000\n\n'
+    sed -n '/^defaults/,$p' "$(dirname "$0")/haproxy.cfg" |
+      PORT="$2" SERVERS="$3" TELNET_PORT="${4:-}" TELNET_SERVERS="${5:-}" awk '
+        /^[a-z]/ { telnet = /telnet/ }
+        telnet && ENVIRON["TELNET_PORT"] == "" { next }
+        /^    server / { next }
+        /^    bind :2222$/ { print "    bind 127.0.0.1:" ENVIRON["PORT"]; next }
+        /^    bind :2323$/ { print "    bind 127.0.0.1:" ENVIRON["TELNET_PORT"]; next }
+        { print }
+        /^    default-server / { print ENVIRON[telnet ? "TELNET_SERVERS" : "SERVERS"] }'
+  } >"$work/haproxy.cfg"
+  haproxy -c -q -f "$work/haproxy.cfg" || fail "the balancer's configuration is not valid"
+  ip netns exec "$1" haproxy -db -f "$work/haproxy.cfg" >"$work/haproxy.log" 2>&1 &
+  servers+=("$!")
+  for _ in $(seq 100); do
+    [ -n "$(ip netns exec "$1" ss -Hltn "sport = :$2")" ] && break
+    sleep 0.1
+  done
+  echo "[127.0.0.1]:$2 $(cat "$shared/host_ed25519.pub")" >>"$root/known_hosts"
+}
+# through NS PORT N ADDRESS LOGIN FEEDER [ARGS...]: ssh -tt from ADDRESS to the balancer in NS,
+# keys from FEEDER; its exit status lands in $work/status-N.
+through() {
+  local in="$1" front="$2" n="$3" address="$4" login="$5" status=0 feeder keys
+  shift 5
+  exec {keys}< <("$@" 2>/dev/null)
+  feeder=$!
+  timeout 120 ip netns exec "$in" ssh $(ssh_options) -b "$address" -tt -p "$front" \
+    "$login@127.0.0.1" <&"$keys" >"$work/out-$n" 2>&1 || status=$?
+  exec {keys}<&-
+  kill "$feeder" 2>/dev/null || true
+  echo "$status" >"$work/status-$n"
+}
+# keys_held HANDLE WHO1 [GO]: a request typed step by step (many sessions starting at once
+# make the forms slow to come up), saved, and the session held until the file GO exists.
+keys_held() {
+  sleep 2; printf '\r'; sleep 1; printf '%s\r' "$1"; sleep 0.5; printf '\x1b[6~'
+  sleep 0.5; printf '%s' "$2"; sleep 0.5; printf '\r\x1bs'
+  for _ in $(seq 1200); do
+    [ -z "${3:-}" ] || [ -e "$3" ] && break
+    sleep 0.1
+  done
+  sleep 3; printf '\x1b'; sleep 2; printf '\x1b'
+  sleep 90
+}
+# saved_by HANDLE WHO1: checks the one request of HANDLE byte for byte; sets $by to the
+# instance whose folder (YYYYMMDD-HHMMSS-INSTANCE-N) holds it.
+saved_by() {
+  local file folder
+  file="$(grep -l -x -F "handle - $1"$'\r' "$shared"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
+  [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] || fail "not one request of $1: ${file:-none}"
+  expected_request "$1" "$2" >"$work/expected"
+  compare "$work/expected" "$file" "the request of $1"
+  folder="$(basename "$(dirname "$file")")"
+  by="$(sed 's/^[0-9]\{8\}-[0-9]\{6\}-\(.*\)-[0-9]*$/\1/' <<<"$folder")"
+}
+wait_files() {  # COUNT PATTERN: until COUNT requests whose handle matches PATTERN are saved
+  for _ in $(seq 600); do
+    [ "$(cat "$shared"/sessions/*/ANSI_REQ.VEL 2>/dev/null | grep -c "^handle - $2")" -ge "$1" ] &&
+      return 0
+    sleep 0.1
+  done
+  fail "only $(cat "$shared"/sessions/*/ANSI_REQ.VEL 2>/dev/null | grep -c "^handle - $2") of $1 requests saved"
+}
+status_of() { cat "$work/status-$1"; }
+clients=()
+client() { through "$@" & clients+=("$!"); }  # through, in the background
+wait_clients() {
+  for pid in "${clients[@]}"; do wait "$pid" || true; done
+  clients=()
+}
 # hold_session OUT: an orderform session left waiting in the background until end_held.
 held=()
 hold_session() {
@@ -533,6 +651,223 @@ case "$mode" in
     [ "$passed" = "$sessions" ] && [ "$exited" = "$sessions" ] || fail "$exited of $sessions exited 0"
     [ "$(grep -c 'orderform exit 0 saved ANSI_REQ.VEL' "$root/door.log")" = "$sessions" ] ||
       fail "the log lacks lines"
+    ;;
+  proxy)
+    # One door on the two sockets systemd would pass (SSH, and telnet named so), behind the
+    # balancer's fronts (PROXY version 2 on 3000, version 1 on 3001, telnet with version 2 on
+    # 3002), all in a network namespace of this test.
+    shared="$work/shared"
+    mkdir -p "$shared" "$work/p1"
+    new_netns proxy
+    ip netns exec "$ns" systemd-socket-activate -l 127.0.0.1:2222 -l 127.0.0.1:2323 \
+      --fdname=ssh:telnet "$door" --root "$shared" --proxy-protocol --per-address 1 \
+      --instance p1 2>"$work/p1/door.log" &
+    server=$!
+    servers+=("$server")
+    # A LOCAL header, as a health check sends it: the door closes the connection unseen.
+    probe() {  # PORT
+      timeout 10 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/'"$1"' &&
+        printf "\r\n\r\n\0\r\nQUIT\n\x20\x00\x00\x00" >&3 && cat <&3 >/dev/null' 2>/dev/null
+    }
+    for _ in $(seq 100); do probe 2222 && break; sleep 0.1; done
+    probe 2222 && probe 2323 || fail "a LOCAL header was not answered by a close"
+    root="$work/p1"
+    log_has '^velmora-door: listening on 127\.0\.0\.1:2222, a socket systemd passed$'
+    log_has '^velmora-door: telnet listening on 127\.0\.0\.1:2323, a socket systemd passed$'
+    # A version 1 health check would send the balancer's own addresses: it sends UNKNOWN.
+    start_balancer "$ns" 3000 "    server door1 127.0.0.1:2222
+frontend text
+    bind 127.0.0.1:3001
+    default_backend text
+backend text
+    option tcp-check
+    tcp-check connect
+    tcp-check send \"PROXY UNKNOWN\\r\\n\"
+    server door1 127.0.0.1:2222 send-proxy check inter 2s" 3002 "    server door1 127.0.0.1:2323"
+    echo "[127.0.0.1]:3001 $(cat "$shared/host_ed25519.pub")" >>"$root/known_hosts"
+    # telnet_caller N FROM HANDLE WHO: a scripted telnet caller through the balancer's telnet
+    # front (HANDLE - : one expecting to be turned away); its exit status in $work/status-N.
+    telnet_caller() {
+      local status=0
+      timeout 150 ip netns exec "$ns" "$(dirname "$door")/../tests/door_telnet_e2e" caller 3002 \
+        "$2" "$3" "$4" "$work/go" >"$work/out-$1" 2>&1 || status=$?
+      echo "$status" >"$work/status-$1"
+    }
+    for i in 1 2 3; do
+      client "$ns" 3000 "$i" "127.0.5.$i" order keys_held "p$i" "who$i" "$work/go"
+    done
+    client "$ns" 3001 4 127.0.6.1 order keys_held p4 who4 "$work/go"
+    for i in 6 7; do
+      telnet_caller "$i" "127.0.7.$i" "t$i" "who$i" &
+      clients+=("$!")
+    done
+    wait_files 4 p
+    wait_files 2 t
+    # Each form's SSH_CONNECTION names its client and the balancer's front, telnet's too.
+    connections="$(for pid in $(forms_of "$server" orderform); do
+      tr '\0' '\n' </proc/"$pid"/environ | sed -n 's/^SSH_CONNECTION=//p'; done | sort)"
+    for expected in '127\.0\.5\.1 [0-9]+ 127\.0\.0\.1 3000' '127\.0\.5\.3 [0-9]+ 127\.0\.0\.1 3000' \
+      '127\.0\.6\.1 [0-9]+ 127\.0\.0\.1 3001' '127\.0\.7\.6 [0-9]+ 127\.0\.0\.1 3002' \
+      '127\.0\.7\.7 [0-9]+ 127\.0\.0\.1 3002'; do
+      grep -qxE "$expected" <<<"$connections" ||
+        fail "SSH_CONNECTION does not name the clients: $connections"
+    done
+    # --per-address 1 holds per client, over SSH and over telnet: a second session from
+    # 127.0.5.1, and one from 127.0.7.6, is turned away.
+    through "$ns" 3000 5 127.0.5.1 order keys_none 20
+    [ "$(status_of 5)" = 255 ] && grep -q 'too many sessions from your address' "$work/out-5" ||
+      fail "a second session from one client address was not refused"
+    telnet_caller 8 127.0.7.6 - -
+    [ "$(status_of 8)" = 0 ] || fail "a second telnet caller from one address: $(cat "$work/out-8")"
+    # Straight to the door, without a header: refused and logged, on either port.
+    timeout 30 ip netns exec "$ns" ssh $(ssh_options) -p 2222 order@127.0.0.1 </dev/null \
+      >/dev/null 2>&1 && fail "a connection without a PROXY header was served"
+    timeout 30 ip netns exec "$ns" bash -c 'exec 3<>/dev/tcp/127.0.0.1/2323 &&
+      printf "\xff\xfb\x18order\r\n" >&3 && cat <&3' >"$work/out-9" 2>/dev/null || true
+    [ ! -s "$work/out-9" ] || fail "a telnet caller without a PROXY header heard the door"
+    # A drain closes both listeners; the held sessions, telnet's too, finish and the door ends.
+    kill -USR1 "$server"
+    for _ in $(seq 100); do
+      [ -z "$(ip netns exec "$ns" ss -Hltn 'sport = :2222 or sport = :2323')" ] && break
+      sleep 0.1
+    done
+    [ -z "$(ip netns exec "$ns" ss -Hltn 'sport = :2222 or sport = :2323')" ] ||
+      fail "a draining door still listens: $(ip netns exec "$ns" ss -Hltn)"
+    touch "$work/go"
+    wait_clients
+    for _ in $(seq 300); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$server" 2>/dev/null && fail "the drained door did not end"
+    log_has '^velmora-door: draining: 6 connections run on'
+    log_has '^velmora-door: drained$'
+    for i in 1 2 3 4; do
+      [ "$(status_of "$i")" = 0 ] || fail "client $i ended with $(status_of "$i")"
+      saved_by "p$i" "who$i"
+      [ "$by" = p1 ] || fail "p$i is not in a p1 folder"
+    done
+    for i in 6 7; do
+      [ "$(status_of "$i")" = 0 ] || fail "telnet caller $i: $(cat "$work/out-$i")"
+      saved_by "t$i" "who$i"
+    done
+    for address in 127.0.5.1 127.0.5.2 127.0.5.3 127.0.6.1 127.0.7.6 127.0.7.7; do
+      log_has "^[^ ]+ ${address//./\\.}:[0-9]+ orderform exit 0 saved ANSI_REQ.VEL "
+    done
+    log_has '^[^ ]+ 127\.0\.5\.1:[0-9]+ - refused: address busy '
+    log_has '^[^ ]+ 127\.0\.7\.6:[0-9]+ [a-z-]+ refused: address busy '
+    [ "$(grep -cE '^[^ ]+ 127\.0\.0\.1:[0-9]+ - refused: no proxy header ' "$root/door.log")" = 2 ] ||
+      fail "not both connections without a header were logged"
+    # The probes and the balancer's health checks left no line.
+    [ "$(grep -c '^20' "$root/door.log")" = 10 ] || fail "the log has lines of its own: $(cat "$root/door.log")"
+    ;;
+  three)
+    # Three doors, each in a network namespace of its own as on a machine of its own, sharing
+    # one ROOT, behind HAProxy in a fourth; every client from an address of its own.
+    shared="$work/shared"
+    mkdir -p "$shared"
+    root="$work"  # where the clients' known_hosts is
+    for name in d1 d2 d3 front; do
+      new_netns "$name"
+      eval "ns_$name=\$ns"
+    done
+    # Closing a listener hands the connections in its queue to the other on the port.
+    ip netns exec "$ns_d1" sysctl -qw net.ipv4.tcp_migrate_req=1
+    start_door "$ns_d1" d1
+    first=$server
+    start_door "$ns_d2" d2
+    second=$server
+    start_door "$ns_d3" d3
+    start_balancer "$ns_front" 2222 "    server door1 127.0.0.1:2222 namespace $ns_d1
+    server door2 127.0.0.1:2222 namespace $ns_d2
+    server door3 127.0.0.1:2222 namespace $ns_d3"
+    saved_on() {  # HANDLE-PREFIX FIRST LAST WHO: sets $doors, the instance of each request a line
+      doors=""
+      for i in $(seq "$2" "$3"); do
+        saved_by "$1$i" "$4$i"
+        doors+="$by"$'\n'
+      done
+    }
+    all_ended_with() {  # STATUS FIRST LAST
+      for i in $(seq "$2" "$3"); do
+        [ "$(status_of "$i")" = "$1" ] || fail "client $i ended with $(status_of "$i")"
+      done
+    }
+
+    # 100 at once, each saving its own request: every file whole, spread over the three, and
+    # each logged by its door with its own address.
+    for i in $(seq 100); do
+      client "$ns_front" 2222 "$i" "127.0.1.$i" order keys_held "a$i" "who$i"
+    done
+    wait_clients
+    all_ended_with 0 1 100
+    saved_on a 1 100 who
+    spread="$(sort <<<"$doors" | grep . | uniq -c)"
+    echo "100 sessions by door: $(tr -s ' \n' ' ' <<<"$spread")"
+    [ "$(wc -l <<<"$spread")" = 3 ] || fail "the sessions were not spread over three doors"
+    for i in $(seq 100); do
+      grep -qE "^[^ ]+ 127\.0\.1\.$i:[0-9]+ orderform exit 0 saved ANSI_REQ.VEL " \
+        "$work"/d[123]/door.log || fail "no door logged 127.0.1.$i"
+    done
+    grep -h ' refused' "$work"/d[123]/door.log && fail "a door refused or logged a health check"
+
+    # A door lost mid-load (every process of its machine killed): only its own sessions end.
+    for i in $(seq 101 130); do
+      client "$ns_front" 2222 "$i" "127.0.2.$((i - 100))" order keys_held "b$i" "who$i" "$work/go2"
+    done
+    wait_files 30 b
+    ip netns pids "$ns_d2" | xargs -r kill -9 2>/dev/null || true  # some end on their own first
+    wait "$second" 2>/dev/null || true
+    # New callers from the same addresses at once, before the checks have seen the door gone:
+    # the balancer's retries take them to the other two.
+    for i in $(seq 131 160); do
+      client "$ns_front" 2222 "$i" "127.0.2.$((i - 130))" order keys_held "c$i" "who$i"
+    done
+    touch "$work/go2"
+    wait_clients
+    lost=0
+    for i in $(seq 101 130); do
+      saved_by "b$i" "who$i"
+      if [ "$by" = d2 ]; then
+        [ "$(status_of "$i")" != 0 ] || fail "client $i outlived its door"
+        lost=$((lost + 1))
+      else
+        [ "$(status_of "$i")" = 0 ] || fail "client $i on a living door ended with $(status_of "$i")"
+      fi
+    done
+    [ "$lost" -gt 0 ] && [ "$lost" -lt 30 ] || fail "$lost of 30 sessions were on the lost door"
+    all_ended_with 0 131 160
+    saved_on c 131 160 who
+    grep -qx d2 <<<"$doors" && fail "a new caller was served by the lost door"
+    echo "door lost with $lost of 30 sessions; 30 new callers served by the others"
+
+    # A drain under load: a new door starts on the first one's port, the first drains; no
+    # session is lost, and callers after the drain began reach the new door or the third.
+    for i in $(seq 161 190); do
+      client "$ns_front" 2222 "$i" "127.0.3.$((i - 160))" order keys_held "e$i" "who$i" "$work/go3"
+    done
+    wait_files 30 e
+    start_door "$ns_d1" d1b
+    kill -USR1 "$first"
+    for i in $(seq 191 220); do
+      client "$ns_front" 2222 "$i" "127.0.3.$((i - 190))" order keys_held "f$i" "who$i"
+    done
+    sleep 2
+    touch "$work/go3"
+    wait_clients
+    all_ended_with 0 161 220
+    saved_on e 161 190 who
+    before="$doors"
+    saved_on f 191 220 who
+    after="$doors"
+    grep -qx d1 <<<"$before" || fail "the drained door had no session to finish"
+    grep -qx d1 <<<"$after" && fail "the draining door took a new caller"
+    grep -qx d1b <<<"$after" || fail "the new door took no caller"
+    for _ in $(seq 100); do
+      kill -0 "$first" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$first" 2>/dev/null && fail "the drained door did not end"
+    root="$work/d1"
+    log_has '^velmora-door: draining: [0-9]+ connections run on; no new connections$'
+    log_has '^velmora-door: drained$'
     ;;
   links)
     [ "$(id -u)" = 0 ] || { echo "skipped: the links test runs as root"; exit 0; }

@@ -28,6 +28,9 @@ struct DoorOptions {
   int sessionSeconds = 60 * 60;
   int inputBytesPerSecond = 4096;
   int backlog = 1024;
+  bool proxyProtocol = false;  // every connection starts with a PROXY header from the balancer
+  std::string instance;        // in every session folder's name; empty: the host name
+  int drainSeconds = 0;        // how long SIGTERM lets running sessions finish
   // Run by root, each connection and its form run as a uid of their own from this range
   // (one per place: --max-sessions plus the startups' full bound), checked unused at start.
   int uidBase = 2000000000;

@@ -157,8 +157,7 @@ class DoorSession {
     }
     terminal_ = started->terminal;
     folderFd_ = started->folder;
-    const std::int64_t now = NowMs();
-    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, now);
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, NowMs());
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
