@@ -82,8 +82,9 @@ run() {  # COUNT direct|proxied: prints the figures; the median connect time in 
     port="$(free_port)"
     {
       printf 'global\n    maxconn %d\n\n' $((4 * count + 100))
-      sed -n '/^defaults/,$p' "$here/haproxy.cfg" |
-        sed -e "s/^    bind :2222\$/    bind 127.0.0.1:$port/" -e '/^    server /d'
+      # The shipped file's SSH part alone (its telnet part follows it), on this door.
+      sed -n '/^defaults/,/^# Telnet callers/p' "$here/haproxy.cfg" | sed -e '/^# Telnet callers/d' \
+        -e "s/^    bind :2222\$/    bind 127.0.0.1:$port/" -e '/^    server /d'
       echo "    server door1 127.0.0.1:$door_port maxconn $((count + 16))"
     } >"$work/haproxy.cfg"
     haproxy -db -f "$work/haproxy.cfg" >"$work/haproxy.log" 2>&1 &
