@@ -23,12 +23,14 @@ printBanner="$(realpath "$3")"
 printLogo="$(realpath "$4")"
 contact="$5"
 sessions="${6:-50}"
-# The sandbox test keeps its root outside /tmp, which the forms see empty, so that the cover
-# over the root folder is what it checks: in the build folder, or in /var/tmp when the build
-# itself is below /tmp.
+# The sandbox test keeps its root outside /tmp, which the forms see empty, and where the user
+# nobody can reach it, so that the cover over the root folder is what it checks: in the build
+# folder, or in /var/tmp when the build is below /tmp or in a home closed to others (root's).
 if [ "$mode" = sandbox ]; then
   parent="$PWD"
   case "$(realpath "$parent")/" in /tmp/*) parent=/var/tmp ;; esac
+  setpriv --reuid 65534 --regid 65534 --clear-groups test -x "$parent" 2>/dev/null ||
+    parent=/var/tmp
   work="$(mktemp -d -p "$parent")"
   chmod 755 "$work"
 else
@@ -346,6 +348,10 @@ case "$mode" in
   sandbox)
     [ "$(id -u)" = 0 ] || { echo "skipped: the sandbox test runs as root"; exit 0; }
     start_server sandbox
+    if grep -q "NOT isolated" "$root/door.log"; then
+      echo "skipped: no namespaces here (a plain chroot, say): the door says so"
+      exit 0
+    fi
     feed_ssh order "$work/a" keys_none 30 &
     wait_forms "$server" orderform 1
     feed_ssh order "$work/b" keys_none 30 &
