@@ -168,7 +168,7 @@ case "$mode" in
     sleep 3; type_text bob
     "$closeWindow" "$window"
     finish 2
-    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '\.png$' -e '\.xwd$')" ] ||
+    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '^xvfb\.log$' -e '\.png$' -e '\.xwd$')" ] ||
       fail "files written: $(ls "$work")"
     start --aspect 4:3 --scale 1
     [ "$(geometry)" = "720x540" ] || fail "4:3 window $(geometry), not 720x540"
