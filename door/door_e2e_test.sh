@@ -370,7 +370,7 @@ case "$mode" in
       grep -qE "^Max address space +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no memory limit"
     done
     # As A's form sees the machine: its own folder, nothing else of the door's.
-    as_a() { nsenter -t "$a" -m -p -w -S 65534 -G 65534 -- "$@"; }
+    as_a() { nsenter -t "$a" -m -p -r -w -S 65534 -G 65534 -- "$@"; }  # -r: A's root, a chroot's too
     [ "$(as_a ls -A "$root/sessions")" = "$(basename "$folderA")" ] ||
       fail "A sees in sessions/: $(as_a ls -A "$root/sessions")"
     as_a test -e "$folderB" && fail "A can reach B's folder"
@@ -399,7 +399,7 @@ case "$mode" in
       feed_ssh order "$work/a" keys_none 30 &
       wait_forms "$server" orderform 1
       form="$(forms_of "$server" orderform | head -1)"
-      in_form() { nsenter -t "$form" -U -m -p -w -S 65534 -G 65534 -- "$@"; }
+      in_form() { nsenter -t "$form" -U -m -p -r -w -S 65534 -G 65534 -- "$@"; }
       in_form test -e "$root/host_ed25519" && fail "the form can reach the host key"
       [ "$(in_form ls /proc | grep -c '^[0-9]')" -le 4 ] || fail "the form sees other processes"
       in_form sh -c 'echo x > saved' || fail "the form cannot write in its folder"
