@@ -56,7 +56,7 @@ start() {
   xdotool windowfocus --sync "$window"
 }
 key() { xdotool key --delay 60 "$@"; }
-type_text() { xdotool type --delay 60 "$1"; }
+type_text() { LC_ALL=C.UTF-8 xdotool type --delay 60 "$1"; }  # 'é' in any locale
 alt_code() {  # Alt held while the digits are typed on the keypad
   local keys=()
   for d in $(echo "$1" | grep -o .); do keys+=("KP_$d"); done
