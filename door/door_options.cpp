@@ -14,7 +14,7 @@ constexpr std::string_view kUsage =
     "                    [--joinform PATH] [--orderform PATH]\n"
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
     "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
-    "                    [--backlog N]\n"
+    "                    [--backlog N] [-h | --help] [--version]\n"
     "Serves joinform (login name join) and orderform (login name order) over SSH.\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
     "  --per-address 4 --auth-time 30 --idle-time 600 --session-time 3600 --input-rate 4096\n"
