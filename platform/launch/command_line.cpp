@@ -29,7 +29,7 @@ std::string Help(const ProgramText& program) {
       "                 fits the desktop); implies --window\n"
       "  --aspect 4:3   the window's pixels 1.35 times as tall, as a 4:3 monitor showed\n"
       "                 them; implies --window\n"
-      "  --help         show this help and exit\n"
+      "  -h, --help     show this help and exit\n"
       "  --version      show the name and version and exit\n"
       "\n"
       "With neither --terminal nor --window: the terminal when standard input and output\n"
@@ -55,7 +55,7 @@ std::variant<LaunchChoice, LaunchReply> ParseCommandLine(
     // "--scale 3" and "--scale=3" alike.
     const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       return LaunchReply{Help(program), {}, 0};
     }
     if (arg == "--version") {
