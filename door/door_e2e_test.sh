@@ -359,8 +359,10 @@ case "$mode" in
     mapfile -t forms < <(forms_of "$server" orderform)
     a="${forms[0]}"
     b="${forms[1]}"
-    folderA="$(readlink /proc/"$a"/cwd)"
-    folderB="$(readlink /proc/"$b"/cwd)"
+    # Each form's folder by its name: the path /proc gives is the form's mount namespace's,
+    # which from a chroot is not ours.
+    folderA="$root/sessions/$(basename "$(readlink /proc/"$a"/cwd)")"
+    folderB="$root/sessions/$(basename "$(readlink /proc/"$b"/cwd)")"
     [ "$folderA" != "$folderB" ] || fail "two sessions share $folderA"
     for pid in "$a" "$b"; do
       grep -qE "^Uid:\s+65534\s+65534\s+65534\s+65534$" /proc/"$pid"/status || fail "form $pid is not nobody"
@@ -403,7 +405,7 @@ case "$mode" in
       in_form test -e "$root/host_ed25519" && fail "the form can reach the host key"
       [ "$(in_form ls /proc | grep -c '^[0-9]')" -le 4 ] || fail "the form sees other processes"
       in_form sh -c 'echo x > saved' || fail "the form cannot write in its folder"
-      [ -f "$(readlink /proc/"$form"/cwd)/saved" ] || fail "the form's file is not in its folder"
+      [ -f "/proc/$form/cwd/saved" ] || fail "the form's file is not in its folder"
     fi
     ;;
   load)
