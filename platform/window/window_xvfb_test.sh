@@ -29,19 +29,18 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display number and writes it to the descriptor; the programs start once it
-# answers a client.
+# Xvfb picks a free display number and writes it to the descriptor once it serves. -noreset:
+# by default it resets whenever its last client leaves, and xdotool's searches come and go
+# while a program starts, whose connection a reset then drops (SDL falls back on drawing into
+# memory, and no window appears).
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>"$work/xvfb.log" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 ||
-  fail "Xvfb on $DISPLAY does not answer: $(tail -3 "$work/xvfb.log")"
 
 start() {
   (cd "$work" && exec "$program" "$@" </dev/null >"$work/out" 2>"$work/err") &
