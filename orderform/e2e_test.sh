@@ -18,13 +18,10 @@ contact="$4"
 work="$(mktemp -d)"
 socket="orderform-e2e-$$"
 export SDL_AUDIODRIVER=dummy
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "${feeder:-}" ] && kill "$feeder" 2>/dev/null || true
-  rm -rf "$work"
-}
+. "$(dirname "$0")/../tests/program_e2e.sh"
+. "$(dirname "$0")/../tests/tmux_screen.sh"
+remove_on_exit=("$work")
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The file that a request with handle "zed", country "<e-acute>" (CP437 130) and who1 "vorthi"
 # leaves for the given kind line.
@@ -82,7 +79,6 @@ tmux_start() {
     "env -i PATH=\"$PATH\" $session_env LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile"
   tmux -L "$socket" send-keys "stty -g >before; $* '$orderform'; echo \$? >status; stty -g >after" Enter
 }
-. "$(dirname "$0")/../tests/tmux_screen.sh"
 wait_status() {
   for _ in $(seq 600); do
     [ -s "$work/status" ] && [ -s "$work/after" ] && { cat "$work/status"; return 0; }
@@ -181,7 +177,7 @@ case "$mode" in
   tmux-home)
     outside="$(mktemp -d)"
     mkdir "$outside/home" "$outside/tmp"
-    trap 'cleanup; rm -rf "$outside"' EXIT
+    remove_on_exit+=("$outside")
     session_env="HOME=\"$outside/home\" TMPDIR=\"$outside/tmp\""
     tmux_start
     wait_for "// vga/rip //"

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cassert>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -169,6 +170,7 @@ constexpr std::array kRows = {
     Keypad(kKeypad3, "Numpad3", 81, E(81), '3', 118),
     Keypad(kKeypad0, "Numpad0", 82, E(82), '0', 146),
     Keypad(kKeypadDecimal, "NumpadDecimal", 83, E(83), '.', 147),
+    Row{kPrintScreen, "PrintScreen", 55, kNone, kNone, E(114), kNone},
 };
 static_assert(kRows.size() == static_cast<std::size_t>(PcKey::kCount));
 
@@ -206,7 +208,11 @@ std::optional<PcKey> FindKey(Predicate matches) {
 
 }  // namespace
 
-std::optional<KeyStroke> BiosPair(PcKey key, PcModifiers modifiers) {
+std::optional<KeyStroke> BiosPair(const PcInput& input) {
+  if (const auto* typed = std::get_if<TypedCharacter>(&input)) {
+    return KeyStroke{typed->character, typed->key ? ScanCodeOf(*typed->key) : std::uint8_t{0}};
+  }
+  const auto [key, modifiers] = std::get<PcKeyPress>(input);
   const Row& row = RowOf(key);
   if (modifiers.alt) {
     return StrokeOf(row.alt);
@@ -233,6 +239,42 @@ std::string_view CodeOf(PcKey key) { return RowOf(key).code; }
 std::optional<PcKey> KeyOfUnshifted(char character) {
   const int wanted = static_cast<unsigned char>(character);
   return FindKey([wanted](const Row& row) { return row.text && row.plain.character == wanted; });
+}
+
+std::optional<PcKey> KeyTyping(std::uint8_t character) {
+  if (character <= 0x20 || character >= 0x7F) {
+    return character == ' ' ? std::optional(kSpace) : std::nullopt;
+  }
+  return FindKey([character](const Row& row) {
+    return row.text && (row.plain.character == character || row.shift.character == character);
+  });
+}
+
+PcKey PrintedKey(PcKey physical, PcModifiers modifiers, char32_t printed) {
+  if (!(modifiers.ctrl || modifiers.alt) || !TypesText(physical) || printed == 0 ||
+      printed >= 0x80) {
+    return physical;
+  }
+  const char unshifted =
+      static_cast<char>(printed >= 'A' && printed <= 'Z' ? printed - 'A' + 'a' : printed);
+  return KeyOfUnshifted(unshifted).value_or(physical);
+}
+
+std::optional<PcKeyPress> PressOfExtendedScan(std::uint8_t scan) {
+  for (const Row& row : kRows) {
+    const std::pair<Pair, PcModifiers> forms[] = {
+        {row.plain, {}},
+        {row.shift, {.shift = true}},
+        {row.ctrl, {.ctrl = true}},
+        {row.alt, {.alt = true}},
+    };
+    for (const auto& [pair, modifiers] : forms) {
+      if (pair.character == 0 && pair.scan == scan && scan != 0) {
+        return PcKeyPress{row.key, modifiers};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<int> KeypadDigitOf(PcKey key) {

@@ -1,12 +1,14 @@
 // The PC keyboard as data: every physical key of a 101/102-key keyboard, and the (character,
 // scan code) pair the BIOS hands out for it with Shift, Ctrl or Alt held and NumLock on or off.
-// Display backends only name the physical key (the window from SDL's scancodes, the web page
-// from KeyboardEvent.code); what the PC makes of it is decided here, once.
+// Every source of keys (terminal bytes, SDL's events, a browser's events) only decodes what it
+// gets into a PcInput, a physical key with its modifiers or a typed character; what the PC
+// makes of that is decided here, once, by BiosPair.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "toolkit/keyboard.h"
 
@@ -105,6 +107,7 @@ enum class PcKey : std::uint8_t {
   kKeypad3,
   kKeypad0,
   kKeypadDecimal,
+  kPrintScreen,  // only Ctrl-PrtSc is a key; the others print the screen or are SysRq
   kCount
 };
 
@@ -113,13 +116,40 @@ struct PcModifiers {
   bool ctrl = false;
   bool alt = false;
   bool numLock = false;
+  friend bool operator==(const PcModifiers&, const PcModifiers&) = default;
 };
+
+// A physical key pressed with these modifiers held.
+struct PcKeyPress {
+  PcKey key;
+  PcModifiers modifiers;
+  friend bool operator==(const PcKeyPress&, const PcKeyPress&) = default;
+};
+
+// A character the user's layout (or the terminal) typed, as its CP437 byte, with the key that
+// typed it where the source knows one; without a key its scan code is 0.
+struct TypedCharacter {
+  std::uint8_t character;
+  std::optional<PcKey> key;
+  friend bool operator==(const TypedCharacter&, const TypedCharacter&) = default;
+};
+
+// What every source of keys decodes to.
+using PcInput = std::variant<PcKeyPress, TypedCharacter>;
 
 // The pair the BIOS's keyboard read returns for the key with these modifiers held, or nothing
 // when the BIOS drops the combination. Alt wins over Ctrl, Ctrl over Shift, as in the BIOS.
 // Ctrl-Pause is Ctrl-Break, the (0, 0) pair. Keypad digits with Alt give nothing here: they
-// compose a character code (AltKeypadCode).
-std::optional<KeyStroke> BiosPair(PcKey key, PcModifiers modifiers);
+// compose a character code (AltKeypadCode). A typed character is itself with its key's scan.
+std::optional<KeyStroke> BiosPair(const PcInput& input);
+inline std::optional<KeyStroke> BiosPair(PcKey key, PcModifiers modifiers) {
+  return BiosPair(PcInput{PcKeyPress{key, modifiers}});
+}
+
+// The press that gives the extended pair (0, scan), for sources that send the BIOS's scan
+// codes themselves (a DoorWay terminal's 00 and a scan code): BiosPair gives the pair back.
+// Nothing for a scan code no key of the table gives as an extended pair.
+std::optional<PcKeyPress> PressOfExtendedScan(std::uint8_t scan);
 
 // True for the keys that type a character of the user's layout when neither Ctrl nor Alt is
 // held (letters, digits, punctuation, space): a backend takes that character from the
@@ -130,19 +160,25 @@ bool TypesText(PcKey key);
 // The key's scan code (its make code in scan code set 1).
 std::uint8_t ScanCodeOf(PcKey key);
 
-// A typed CP437 character with the scan code of the key that typed it.
-inline KeyStroke TypedPair(PcKey key, std::uint8_t character) {
-  return KeyStroke{character, ScanCodeOf(key)};
-}
-
 // The physical key for a web page's KeyboardEvent.code ("KeyA", "Numpad7", "ArrowUp", ...).
 std::optional<PcKey> PcKeyOfCode(std::string_view code);
 std::string_view CodeOf(PcKey key);
 
 // The key that types this character without Shift on the US layout ('s' is kS, '1' kDigit1).
-// Ctrl and Alt combinations go by the letter the user's layout puts on a key, so Alt-S is the
-// key that says S, wherever the layout has it.
 std::optional<PcKey> KeyOfUnshifted(char character);
+
+// The key that types this ASCII character on the US layout, with or without Shift ('S' is kS,
+// '!' kDigit1); nothing for control characters and bytes 80-FF. A terminal sends characters,
+// not keys: this is the key it is taken to have come from.
+std::optional<PcKey> KeyTyping(std::uint8_t character);
+
+// The key policy for Ctrl and Alt: with either held, a key that types text counts as the key
+// that prints the same character on the US layout, so Alt-S is the key marked S and Ctrl-Y
+// the key marked Y, wherever the user's layout puts them (QWERTZ, Dvorak). `printed` is the
+// character the layout prints on the key unshifted (a letter may come in upper case); 0 or a
+// character the US layout has on no key leaves the physical key. Without Ctrl and Alt, or for
+// keys that type no text, the key is the physical one.
+PcKey PrintedKey(PcKey physical, PcModifiers modifiers, char32_t printed);
 
 // 0-9 for the keypad's digit keys, nothing for every other key.
 std::optional<int> KeypadDigitOf(PcKey key);

@@ -105,11 +105,61 @@ TEST(PcKeys, NamesAndTextKeys) {
   EXPECT_TRUE(TypesText(kIntlBackslash));
   EXPECT_FALSE(TypesText(kKeypad1));
   EXPECT_FALSE(TypesText(kEnter));
-  EXPECT_EQ(TypedPair(kQuote, 0x84), (KeyStroke{0x84, 40}));  // ä from a German layout
+  EXPECT_EQ(BiosPair(TypedCharacter{0x84, kQuote}), (KeyStroke{0x84, 40}));  // ä, German layout
 
   EXPECT_EQ(KeyOfUnshifted('s'), kS);
   EXPECT_EQ(KeyOfUnshifted('1'), kDigit1);
   EXPECT_EQ(KeyOfUnshifted('S'), std::nullopt);
+}
+
+TEST(PcKeys, TakesCtrlAndAltByThePrintedLetter) {
+  struct Case {
+    PcKey physical;
+    PcModifiers modifiers;
+    char32_t printed;
+    PcKey key;
+  };
+  const Case cases[] = {
+      {kZ, kCtrl, U'y', kY},               // German: Ctrl-Y is the key marked Y
+      {kY, kCtrl, U'Z', kZ},               // a letter may come in upper case
+      {kSemicolon, kAlt, U's', kS},        // Dvorak: Alt-S
+      {kQ, kCtrl, U'\'', kQuote},          // Dvorak's quote where US has Q
+      {kDigit1, kAlt, U'&', kDigit1},      // French: no US key is unshifted '&'
+      {kQuote, kCtrl, U'\u00e4', kQuote},  // a character the US layout lacks
+      {kZ, kPlain, U'y', kZ},              // without Ctrl and Alt the key is the physical one
+      {kZ, kShift, U'y', kZ},
+      {kF1, kAlt, U'y', kF1},  // a key that types no text
+      {kZ, kCtrl, 0, kZ},      // nothing known of the layout
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintedKey(c.physical, c.modifiers, c.printed), c.key) << CodeOf(c.physical);
+  }
+}
+
+TEST(PcKeys, FindsTheKeyOfAnExtendedScanCodeAndOfATypedCharacter) {
+  // Every extended pair the table gives is found again, and only those.
+  int found = 0;
+  for (int scan = 0; scan < 256; ++scan) {
+    const std::optional<PcKeyPress> press = PressOfExtendedScan(static_cast<std::uint8_t>(scan));
+    if (press) {
+      EXPECT_EQ(BiosPair(*press), Extended(static_cast<std::uint8_t>(scan))) << scan;
+      ++found;
+    }
+  }
+  EXPECT_GT(found, 80);
+  EXPECT_EQ(PressOfExtendedScan(31), (PcKeyPress{kS, kAlt}));  // a DoorWay Alt-S, 00 1F
+  EXPECT_EQ(PressOfExtendedScan(59), (PcKeyPress{kF1, kPlain}));
+  EXPECT_EQ(PressOfExtendedScan(0), std::nullopt);
+  EXPECT_EQ(PressOfExtendedScan(200), std::nullopt);
+
+  EXPECT_EQ(KeyTyping('s'), kS);
+  EXPECT_EQ(KeyTyping('S'), kS);
+  EXPECT_EQ(KeyTyping('!'), kDigit1);
+  EXPECT_EQ(KeyTyping('|'), kBackslash);
+  EXPECT_EQ(KeyTyping(' '), kSpace);
+  EXPECT_EQ(KeyTyping(0x1B), std::nullopt);
+  EXPECT_EQ(KeyTyping(0x82), std::nullopt);
+  EXPECT_EQ(BiosPair(TypedCharacter{0x82, std::nullopt}), (KeyStroke{0x82, 0}));
 }
 
 TEST(PcKeys, AltWithKeypadDigitsTypesACode) {

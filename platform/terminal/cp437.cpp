@@ -50,13 +50,13 @@ constexpr LineRow kLineRows[] = {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t byte) { return byte == 0 ? U' ' : UnicodeOfCp437(byte); }
+char32_t ShownUnicodeOfCp437(std::uint8_t byte) { return byte == 0 ? U' ' : UnicodeOfCp437(byte); }
 
-std::string_view Cp437ToUtf8(std::uint8_t byte) { return byte == 0 ? " " : Utf8OfCp437(byte); }
+std::string_view ShownUtf8OfCp437(std::uint8_t byte) { return byte == 0 ? " " : Utf8OfCp437(byte); }
 
-char Cp437ToAscii(std::uint8_t byte) { return kAscii[byte]; }
+char AsciiOfCp437(std::uint8_t byte) { return kAscii[byte]; }
 
-char Cp437ToLineDrawing(std::uint8_t byte) {
+char LineDrawingOfCp437(std::uint8_t byte) {
   for (const LineRow& row : kLineRows) {
     if (row.byte == byte) {
       return row.name;
@@ -65,7 +65,7 @@ char Cp437ToLineDrawing(std::uint8_t byte) {
   return 0;
 }
 
-std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
+std::optional<std::uint8_t> TypedCp437OfUnicode(char32_t codePoint) {
   if (const std::optional<std::uint8_t> byte = Cp437OfUnicode(codePoint); byte && *byte >= 0x20) {
     return byte;
   }

@@ -129,7 +129,7 @@ FrameWriter::FrameWriter(TerminalTraits traits) : traits_(std::move(traits)) {
       terminalChar[static_cast<unsigned char>(acsc[i]) & 127] = acsc[i + 1];
     }
     for (int byte = 0; byte < 256; ++byte) {
-      const char name = Cp437ToLineDrawing(static_cast<std::uint8_t>(byte));
+      const char name = LineDrawingOfCp437(static_cast<std::uint8_t>(byte));
       lineGlyph_[byte] = name != 0 ? terminalChar[static_cast<unsigned char>(name)] : 0;
     }
     // In the line-drawing set, 0x5F-0x7E are lines and signs, and whatever acsc names too:
@@ -234,7 +234,7 @@ int FrameWriter::SetFor(std::uint8_t character, int current) const {
   if (lineGlyph_[character] != 0) {
     return 1;
   }
-  const auto ascii = static_cast<unsigned char>(Cp437ToAscii(character));
+  const auto ascii = static_cast<unsigned char>(AsciiOfCp437(character));
   return current == 1 && asciiInLineSet_[ascii] ? 1 : 0;
 }
 
@@ -248,7 +248,7 @@ int FrameWriter::GapCost(int row, int from, int to) const {
     }
     const std::uint8_t ch = look.character;
     if (traits_.utf8) {
-      cost += static_cast<int>(Cp437ToUtf8(ch).size());
+      cost += static_cast<int>(ShownUtf8OfCp437(ch).size());
       continue;
     }
     const int set = SetFor(ch, lineSet);
@@ -373,14 +373,13 @@ void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
 
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
   if (traits_.utf8) {
-    out += Cp437ToUtf8(character);
+    out += ShownUtf8OfCp437(character);
   } else {
     const int set = SetFor(character, lineSet_);
     if (set != lineSet_) {
       SetCharacterSet(set == 1, out);
     }
-    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character]
-                                                  : Cp437ToAscii(character);
+    out += set == 1 && lineGlyph_[character] != 0 ? lineGlyph_[character] : AsciiOfCp437(character);
   }
   // With autowrap off the cursor stays on the last column after writing it.
   column_ = column_ >= 0 && column_ + 1 < kScreenColumns ? column_ + 1 : -1;
@@ -394,7 +393,7 @@ void FrameWriter::DrawRun(int index, int length, std::string& out) {
     shown_[i] = wanted_[i];
   }
   MoveTo(row, column, out);
-  const int glyphBytes = traits_.utf8 ? static_cast<int>(Cp437ToUtf8(character).size()) : 1;
+  const int glyphBytes = traits_.utf8 ? static_cast<int>(ShownUtf8OfCp437(character).size()) : 1;
   const int plain = glyphBytes * length;
   constexpr int kNever = 1 << 30;
   const int repeatCost =

@@ -212,7 +212,7 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
 TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
   struct Case {
     PaletteControl control;
-    std::string blue;   // colour 1 as it goes into the palette (ANSI number 4)
+    std::string blue;  // colour 1 as it goes into the palette (ANSI number 4)
     std::string restore;
   };
   const Case cases[] = {
@@ -276,13 +276,20 @@ TEST(FrameWriter, TakesTheShortestWay) {
          s.At(7, 5) = red;
        },
        "\x1b[25;38;2;170;0;0m\x1b[3;10H\xe2\x96\x88\n\r\xe2\x96\x88\n\x1b[7G\xe2\x96\x88"},
-      {"a run repeated", rich, [&](Screen& s) { for (int c = 1; c <= 30; ++c) s.At(c, 2) = red; },
+      {"a run repeated", rich,
+       [&](Screen& s) {
+         for (int c = 1; c <= 30; ++c) s.At(c, 2) = red;
+       },
        "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\x1b[29b"},
       {"blanks erased, not repeated", rich,
-       [&](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank; },
+       [&](Screen& s) {
+         for (int c = 41; c <= 80; ++c) s.At(c, 2) = blank;
+       },
        "\x1b[48;2;0;0;170m\x1b[2;41H\x1b[40X"},
       {"a run written out without REP", plain,
-       [&](Screen& s) { for (int c = 1; c <= 3; ++c) s.At(c, 2) = red; },
+       [&](Screen& s) {
+         for (int c = 1; c <= 3; ++c) s.At(c, 2) = red;
+       },
        "\x1b[25;38;2;170;0;0m\x1b[2H\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88"},
   };
   for (const Case& c : cases) {
@@ -312,9 +319,8 @@ TEST(FrameWriter, DrawsColourByColour) {
 
 TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
   const std::string xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
-  const TerminalTraits traits{.depth = ColourDepth::k16,
-                              .utf8 = false,
-                              .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
+  const TerminalTraits traits{
+      .depth = ColourDepth::k16, .utf8 = false, .lineDrawing = {xtermAcsc, "\x1b(0", "\x1b(B", ""}};
   Frame f;
   FrameWriter writer(traits);
   std::string out;
@@ -334,15 +340,15 @@ TEST(FrameWriter, DrawsLinesWithTheTerminalsOwnSet) {
 
 TEST(Cp437, TypedCharactersComeBackAsTheirBytes) {
   for (int b = 0x20; b < 0x100; ++b) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b) << b;
-    const char a = Cp437ToAscii(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(TypedCp437OfUnicode(ShownUnicodeOfCp437(static_cast<std::uint8_t>(b))), b) << b;
+    const char a = AsciiOfCp437(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(a >= 0x20 && a < 0x7f) << b;
   }
-  EXPECT_EQ(Cp437ToUtf8(0), " ");
-  EXPECT_EQ(Cp437ToUnicode(0), U' ');
-  EXPECT_EQ(Cp437ToUtf8(1), "\xe2\x98\xba");  // ☺
-  EXPECT_EQ(Cp437ToAscii(0xC9), '+');
-  EXPECT_FALSE(UnicodeToCp437(0x263A));  // the picture of 01 types nothing
+  EXPECT_EQ(ShownUtf8OfCp437(0), " ");
+  EXPECT_EQ(ShownUnicodeOfCp437(0), U' ');
+  EXPECT_EQ(ShownUtf8OfCp437(1), "\xe2\x98\xba");  // ☺
+  EXPECT_EQ(AsciiOfCp437(0xC9), '+');
+  EXPECT_FALSE(TypedCp437OfUnicode(0x263A));  // the picture of 01 types nothing
 }
 
 TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
@@ -387,8 +393,7 @@ TEST(TerminalTraits, ChoosesTheColourDepthAndPalette) {
        kFixed},
       {facts("screen-256color", "truecolor", kScreen, 256, "UTF-8"), ColourDepth::k256, true,
        kFixed},
-      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false,
-       kOsc4},
+      {facts("xterm", "", kNone, 8, "ANSI_X3.4-1968", false, true), ColourDepth::k16, false, kOsc4},
       {facts("linux", "", kNone, 8, "UTF-8", false, true), ColourDepth::k16, true,
        PaletteControl::kLinuxConsole},
       {facts("vt100", "", kNone, -1, "UTF-8"), ColourDepth::k16, true, kFixed},
@@ -419,7 +424,12 @@ TEST(TerminalTraits, TrustsTheInnermostMultiplexer) {
       {"screen", "screen", "", sty, {}, Multiplexer::kScreen},
       {"screen inside tmux", "screen", tmux, sty, {6000, 5000, 4000}, Multiplexer::kScreen},
       {"tmux inside screen", "screen", tmux, sty, {6000, 4000, 5000}, Multiplexer::kTmux},
-      {"both, no process found, screen's TERM", "screen.xterm", tmux, sty, {7}, Multiplexer::kScreen},
+      {"both, no process found, screen's TERM",
+       "screen.xterm",
+       tmux,
+       sty,
+       {7},
+       Multiplexer::kScreen},
       {"both, no process found, tmux's TERM", "tmux-256color", tmux, sty, {}, Multiplexer::kTmux},
       {"a malformed TMUX", "screen", "garbage", sty, {5000}, Multiplexer::kScreen},
   };

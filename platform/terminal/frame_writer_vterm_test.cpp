@@ -4,59 +4,55 @@
 // (skipped cells, redrawn gaps, remembered colours, the drawing order, line feeds, repeats and
 // erases) as well as the encodings, the line-drawing set and the palette's colour numbers.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/pty_test_support.h"
 
 namespace velmora {
 namespace {
 
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(kScreenRows, kScreenColumns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE) {
-        static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
-      }
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
+// The glyphs with no pixels in the VGA font: NUL, space and the no-break space. Their cells
+// show only the background.
+bool ShowsNoGlyph(std::uint8_t c) {
+  constexpr std::uint8_t kEmptyGlyphs[] = {0x00, 0x20, 0xFF};
+  return std::find(std::begin(kEmptyGlyphs), std::end(kEmptyGlyphs), c) != std::end(kEmptyGlyphs);
+}
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  VTermScreenCell Cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-  VTermColor Rgb(VTermColor colour) const {
-    vterm_screen_convert_color_to_rgb(screen_, &colour);
-    return colour;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
-  bool cursorVisible = true;
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
+// What a terminal is told for the DAC colours the tests show: the 6-bit levels as 8-bit ones
+// (level * 255 / 63, which for these levels is also the level's bits repeated), the nearest of
+// xterm's 256 colours (cube 0 95 135 175 215 255, greys 8 + 10i) and of the 16 ANSI colours
+// in their VGA shades. The standard palette at full and at half strength, as a fade passes it.
+struct KnownColour {
+  std::uint8_t red, green, blue;
+  std::uint32_t rgb;
+  int index256;
+  int ansi16;
 };
-
-bool IsBlank(std::uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
+constexpr KnownColour kKnownColours[] = {
+    {0, 0, 0, 0x000000, 16, 0},      {0, 0, 21, 0x000055, 17, 0},
+    {0, 0, 42, 0x0000AA, 19, 4},     {0, 21, 0, 0x005500, 22, 0},
+    {0, 21, 21, 0x005555, 23, 8},    {0, 42, 0, 0x00AA00, 34, 2},
+    {0, 42, 42, 0x00AAAA, 37, 6},    {10, 10, 10, 0x282828, 235, 0},
+    {10, 10, 31, 0x28287D, 18, 4},   {10, 31, 10, 0x287D28, 28, 2},
+    {10, 31, 31, 0x287D7D, 30, 8},   {21, 0, 0, 0x550000, 52, 0},
+    {21, 0, 21, 0x550055, 53, 8},    {21, 10, 0, 0x552800, 52, 0},
+    {21, 21, 21, 0x555555, 240, 8},  {21, 21, 63, 0x5555FF, 63, 12},
+    {21, 63, 21, 0x55FF55, 83, 10},  {21, 63, 63, 0x55FFFF, 87, 14},
+    {31, 10, 10, 0x7D2828, 88, 1},   {31, 10, 31, 0x7D287D, 90, 8},
+    {31, 31, 10, 0x7D7D28, 100, 3},  {31, 31, 31, 0x7D7D7D, 244, 8},
+    {42, 0, 0, 0xAA0000, 124, 1},    {42, 0, 42, 0xAA00AA, 127, 5},
+    {42, 21, 0, 0xAA5500, 130, 3},   {42, 42, 42, 0xAAAAAA, 248, 7},
+    {63, 21, 21, 0xFF5555, 203, 9},  {63, 21, 63, 0xFF55FF, 207, 13},
+    {63, 63, 21, 0xFFFF55, 227, 11}, {63, 63, 63, 0xFFFFFF, 231, 15},
+};
+// The ANSI colour number of each PC colour: red and blue swap places.
+constexpr int kAnsiOfPcColour[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // xterm's line-drawing description, and the glyphs of the VT100 set as libvterm shows them
 // (its less-or-equal and greater-or-equal are the slanted forms).
@@ -78,22 +74,22 @@ bool BlockAsBlank(const ScreenCell& cell, const TerminalTraits& traits) {
 }
 
 char32_t ExpectedGlyph(std::uint8_t c, const TerminalTraits& traits) {
-  if (IsBlank(c)) {
+  if (ShowsNoGlyph(c)) {
     return U' ';
   }
   if (traits.utf8) {
-    return Cp437ToUnicode(c);
+    return ShownUnicodeOfCp437(c);
   }
   if (!traits.lineDrawing.acsc.empty()) {
-    if (const char32_t line = VT100LineGlyph(Cp437ToLineDrawing(c))) {
+    if (const char32_t line = VT100LineGlyph(LineDrawingOfCp437(c))) {
       return line;
     }
   }
-  return static_cast<char32_t>(Cp437ToAscii(c));
+  return static_cast<char32_t>(AsciiOfCp437(c));
 }
 
 // The colour as the emulator holds it, in the writer's code for that depth.
-std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth depth) {
+std::uint32_t CodeOf(const VtermScreen& emulator, VTermColor colour, ColourDepth depth) {
   if (depth != ColourDepth::kTrueColour) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : 0xFFFFFF;
   }
@@ -103,26 +99,28 @@ std::uint32_t CodeOf(const Emulator& emulator, VTermColor colour, ColourDepth de
 
 std::uint32_t Expected(const Dac& dac, int colour, const TerminalTraits& traits) {
   if (traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone) {
-    return static_cast<std::uint32_t>(AnsiOfColour(colour));  // the DAC is in the palette
+    return static_cast<std::uint32_t>(kAnsiOfPcColour[colour]);  // the DAC is in the palette
   }
-  const ColourDepth depth = traits.depth;
   const DacEntry e = ColourOf(dac, colour);
-  const int r = ScaleLevel(e.red);
-  const int g = ScaleLevel(e.green);
-  const int b = ScaleLevel(e.blue);
-  switch (depth) {
-    case ColourDepth::kTrueColour:
-      return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-    case ColourDepth::k256:
-      return static_cast<std::uint32_t>(Nearest256(r, g, b));
-    case ColourDepth::k16:
-      return static_cast<std::uint32_t>(NearestAnsi16(r, g, b));
+  for (const KnownColour& known : kKnownColours) {
+    if (known.red == e.red && known.green == e.green && known.blue == e.blue) {
+      switch (traits.depth) {
+        case ColourDepth::kTrueColour:
+          return known.rgb;
+        case ColourDepth::k256:
+          return static_cast<std::uint32_t>(known.index256);
+        case ColourDepth::k16:
+          return static_cast<std::uint32_t>(known.ansi16);
+      }
+    }
   }
-  return 0;
+  ADD_FAILURE() << "no known colour for " << int{e.red} << "," << int{e.green} << ","
+                << int{e.blue};
+  return 0xFFFFFFFF;
 }
 
-void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac, CursorShape cursor,
-                 TerminalTraits traits) {
+void ExpectShows(const VtermScreen& emulator, const Screen& screen, const Dac& dac,
+                 CursorShape cursor, TerminalTraits traits) {
   int faults = 0;
   for (int row = 0; row < kScreenRows && faults < 5; ++row) {
     for (int column = 0; column < kScreenColumns && faults < 5; ++column) {
@@ -137,7 +135,7 @@ void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
       if (blockAsBlank) {
         ok = ok && CodeOf(emulator, shown.bg, traits.depth) ==
                        Expected(dac, ForegroundOf(cell.attribute), traits);
-      } else if (!IsBlank(c)) {
+      } else if (!ShowsNoGlyph(c)) {
         ok = ok && CodeOf(emulator, shown.fg, traits.depth) ==
                        Expected(dac, ForegroundOf(cell.attribute), traits);
         ok = ok && shown.attrs.blink == (blink ? 1u : 0u);
@@ -161,13 +159,16 @@ void ExpectShows(const Emulator& emulator, const Screen& screen, const Dac& dac,
   }
 }
 
-// One fade step towards black on every entry but 0, as the palette routines do.
-void Darken(Dac& dac) {
-  for (int i = 1; i < 256; ++i) {
-    for (std::uint8_t* level : {&dac[i].red, &dac[i].green, &dac[i].blue}) {
-      *level = *level > 0 ? *level - 1 : 0;
+// The standard palette at half strength, a step of a fade: each colour's levels 0, 21, 42, 63
+// become 0, 10, 21, 31.
+Dac Halved() {
+  Dac dac = StandardDac();
+  for (const std::uint8_t entry : kColourToDacEntry) {
+    for (std::uint8_t* level : {&dac[entry].red, &dac[entry].green, &dac[entry].blue}) {
+      *level = static_cast<std::uint8_t>(*level == 63 ? 31 : *level / 2);
     }
   }
+  return dac;
 }
 
 TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
@@ -197,7 +198,7 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
   for (const auto& [name, traits] : variants) {
     SCOPED_TRACE(name);
     std::mt19937 random(437);
-    Emulator emulator;
+    VtermScreen emulator;
     FrameWriter writer(traits);
     Screen screen;
     Dac dac = StandardDac();
@@ -228,13 +229,15 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
         const ScreenCell run{runGlyphs[random() % 6], static_cast<std::uint8_t>(random())};
         const int row = static_cast<int>(random() % kScreenRows);
         const int from = static_cast<int>(random() % 60);
-        const int to = random() % 2 == 0 ? kScreenColumns : from + 5 + static_cast<int>(random() % 15);
+        const int to =
+            random() % 2 == 0 ? kScreenColumns : from + 5 + static_cast<int>(random() % 15);
         for (int column = from; column < to; ++column) {
           screen.cells[row * kScreenColumns + column] = run;
         }
       }
+      // A fade's steps: the palette at half strength for five frames, at full for five.
       if (frame >= 20 && frame < 45) {
-        Darken(dac);
+        dac = (frame / 5) % 2 == 0 ? Halved() : StandardDac();
       }
       if (frame == 45) {
         dac = StandardDac();
@@ -248,7 +251,7 @@ TEST(FrameWriterInEmulator, EveryCellReadsBackAfterEveryFrame) {
 }
 
 TEST(FrameWriterInEmulator, RepaintsWholeAfterInvalidate) {
-  Emulator emulator;
+  VtermScreen emulator;
   FrameWriter writer({});
   Screen screen;
   for (int i = 0; i < kScreenCells; ++i) {

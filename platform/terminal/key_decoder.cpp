@@ -11,25 +11,31 @@
 //                                 SUB break it off, and so does ESC with another sequence
 //   ESC printable, ESC 7F / 08    Alt and a key
 //   ESC [ 200 ~ ... ESC [ 201 ~   a paste (bracketed paste mode): the markers are no keys, the
-//                                 bytes between are decoded as typed
+//                                 bytes between are text (characters, line ends, tabs)
 // Each parse ends complete (bytes used, keys out), or needs more bytes. Unknown complete
 // sequences are swallowed; a lone ESC waits for the escape time and is then the Esc key.
-// Control strings never become keys; one left open for the escape time is over (when nothing
-// came after its introducer, it was Alt and that key). So is a paste left open.
+// Control strings ended by their terminator never become keys; one still open when the escape
+// time runs out was typed: Alt and the introducer's key, then the keys typed after it. A paste
+// left open is over then too.
+//
+// What a sequence or byte stands for is a PcInput (a PC key with modifiers, or a typed
+// character); the PC key table (BiosPair) makes the BIOS's pair of it.
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "platform/pc_keys/pc_keys.h"
 #include "platform/terminal/cp437.h"
+#include "toolkit/utf8.h"
 
 namespace velmora {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr KeyStroke kEscKey{27, 1};
 // The second bytes of ESC that open a control string.
 constexpr std::string_view kStringIntroducers = "]PX^_";
 constexpr std::uint8_t kBel = 0x07;
@@ -42,194 +48,131 @@ constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kLockBits = 64 | 128;
 
-// The keys that carry modifiers in their sequences, and the PC scan code for each modifier.
-// clang-format off
-enum class Key { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-                 kInsert, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight };
-// clang-format on
+using enum PcKey;
 
-struct ScanSet {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// Indexed by Key. PC Shift with a grey editing key gives the plain key.
-constexpr ScanSet kScans[] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {82, 82, 146, 162}, {83, 83, 147, 163}, {71, 71, 119, 151},   {79, 79, 117, 159},
-    {73, 73, 132, 153}, {81, 81, 118, 161}, {72, 72, 141, 152},   {80, 80, 145, 160},
-    {75, 75, 115, 155}, {77, 77, 116, 157},
-};
-
-// Alt has priority over Ctrl over Shift, as in the PC BIOS.
-KeyStroke Modified(Key key, int modifiers) {
-  const ScanSet& s = kScans[static_cast<int>(key)];
-  const std::uint8_t scan = (modifiers & kAlt)     ? s.alt
-                            : (modifiers & kCtrl)  ? s.ctrl
-                            : (modifiers & kShift) ? s.shift
-                                                   : s.plain;
-  return Extended(scan);
+PcModifiers ModifiersOf(int bits) {
+  return PcModifiers{
+      .shift = (bits & kShift) != 0, .ctrl = (bits & kCtrl) != 0, .alt = (bits & kAlt) != 0};
 }
+
+PcInput Press(PcKey key, int modifiers = 0) { return PcKeyPress{key, ModifiersOf(modifiers)}; }
+
+// A character as a terminal sends it: from the US layout's key that types it, if any.
+PcInput Typed437(std::uint8_t c) { return TypedCharacter{c, KeyTyping(c)}; }
+
+// The terminal's Ctrl-C stands for the PC's Ctrl-Break (Ctrl-Pause).
+const PcInput kBreak = Press(kPause, kCtrl);
 
 // CSI n ~ (also rxvt's n ^, n $, n @). Numbers 25-34 are rxvt's and the Linux console's
 // Shift-F3..F10.
 struct TildeRow {
   int number;
-  Key key;
+  PcKey key;
   int modifiers;
 };
 constexpr TildeRow kTildeRows[] = {
-    {1, Key::kHome, 0},     {2, Key::kInsert, 0},   {3, Key::kDelete, 0},   {4, Key::kEnd, 0},
-    {5, Key::kPageUp, 0},   {6, Key::kPageDown, 0}, {7, Key::kHome, 0},     {8, Key::kEnd, 0},
-    {11, Key::kF1, 0},      {12, Key::kF2, 0},      {13, Key::kF3, 0},      {14, Key::kF4, 0},
-    {15, Key::kF5, 0},      {17, Key::kF6, 0},      {18, Key::kF7, 0},      {19, Key::kF8, 0},
-    {20, Key::kF9, 0},      {21, Key::kF10, 0},     {23, Key::kF11, 0},     {24, Key::kF12, 0},
-    {25, Key::kF3, kShift}, {26, Key::kF4, kShift}, {28, Key::kF5, kShift}, {29, Key::kF6, kShift},
-    {31, Key::kF7, kShift}, {32, Key::kF8, kShift}, {33, Key::kF9, kShift}, {34, Key::kF10, kShift},
+    {1, kHome, 0},     {2, kInsert, 0},   {3, kDelete, 0},    {4, kEnd, 0},      {5, kPageUp, 0},
+    {6, kPageDown, 0}, {7, kHome, 0},     {8, kEnd, 0},       {11, kF1, 0},      {12, kF2, 0},
+    {13, kF3, 0},      {14, kF4, 0},      {15, kF5, 0},       {17, kF6, 0},      {18, kF7, 0},
+    {19, kF8, 0},      {20, kF9, 0},      {21, kF10, 0},      {23, kF11, 0},     {24, kF12, 0},
+    {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift},  {29, kF6, kShift}, {31, kF7, kShift},
+    {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
 
 // The letter finals of CSI and SS3 (CSI 1;m X with a modifier).
 struct FinalRow {
   char final;
-  Key key;
+  PcKey key;
 };
 constexpr FinalRow kFinalRows[] = {
-    {'A', Key::kUp},  {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft}, {'H', Key::kHome},
-    {'F', Key::kEnd}, {'P', Key::kF1},   {'Q', Key::kF2},    {'R', Key::kF3},   {'S', Key::kF4},
+    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
 };
 
 // The kitty protocol's numbers for keypad and other functional keys.
 struct FunctionalRow {
   int number;
-  Key key;
+  PcKey key;
 };
 constexpr FunctionalRow kFunctionalRows[] = {
-    {57417, Key::kLeft},   {57418, Key::kRight},    {57419, Key::kUp},   {57420, Key::kDown},
-    {57421, Key::kPageUp}, {57422, Key::kPageDown}, {57423, Key::kHome}, {57424, Key::kEnd},
-    {57425, Key::kInsert}, {57426, Key::kDelete},
+    {57417, kLeft},   {57418, kRight},    {57419, kUp},          {57420, kDown},
+    {57421, kPageUp}, {57422, kPageDown}, {57423, kHome},        {57424, kEnd},
+    {57425, kInsert}, {57426, kDelete},   {57361, kPrintScreen}, {57362, kPause},
 };
 constexpr std::string_view kKeypadText = "0123456789./*-+\r=";  // 57399..57415
 constexpr int kKeypadFirst = 57399;
 // The numbers of CSI n ~ that open and close a paste.
 constexpr int kPasteStart = 200;
 constexpr int kPasteEnd = 201;
-constexpr int kPrintScreen = 57361;
-constexpr int kPause = 57362;
 
-// The US keyboard: the scan code of the key that types each ASCII character.
-struct KeyRowText {
-  std::string_view characters;
-  std::uint8_t firstScan;
-};
-constexpr KeyRowText kKeyRows[] = {
-    {"1234567890-=", 2},   {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30},
-    {"\\zxcvbnm,./", 43},  {"!@#$%^&*()_+", 2},  {"QWERTYUIOP{}", 16},
-    {"ASDFGHJKL:\"~", 30}, {"|ZXCVBNM<>?", 43},  {" ", 57},
-};
-
-constexpr std::array<std::uint8_t, 128> kScanOf = [] {
-  std::array<std::uint8_t, 128> table{};
-  for (const KeyRowText& row : kKeyRows) {
-    for (std::size_t i = 0; i < row.characters.size(); ++i) {
-      table[static_cast<unsigned char>(row.characters[i])] =
-          static_cast<std::uint8_t>(row.firstScan + i);
-    }
-  }
-  return table;
-}();
-
-KeyStroke Typed437(std::uint8_t c) { return KeyStroke{c, c < 0x80 ? kScanOf[c] : std::uint8_t{0}}; }
-
-// Alt and a character key: the key's scan code, except the digit row, whose Alt codes are
-// 120..131 (Alt-1..Alt-0, Alt-minus, Alt-equals).
-KeyStroke AltOf(std::uint8_t c) {
-  const std::uint8_t scan = kScanOf[c & 0x7F];
-  return Extended(scan >= 2 && scan <= 13 ? static_cast<std::uint8_t>(scan + 118) : scan);
-}
-
-// The control bytes. 03 is Ctrl-C, which stands for the PC's Ctrl-Break; 00 is Ctrl-@ (0, 3);
-// 7F is Backspace and 08 Ctrl-H (which also acts as Backspace); 0A is what tmux sends for the
-// keypad's Enter.
-struct ControlRow {
+// The control bytes that are not Ctrl and a letter's key. 03 is Ctrl-C, which stands for the
+// PC's Ctrl-Break; 00 is Ctrl-@ (Ctrl-2); 7F is Backspace; 0A is what tmux sends for the
+// keypad's Enter. 01-1A are Ctrl and a letter (08 Ctrl-H, which also acts as Backspace).
+struct ControlByte {
   std::uint8_t byte;
-  KeyStroke key;
+  PcKey key;
+  int modifiers;
 };
-constexpr ControlRow kControlRows[] = {
-    {0x00, Extended(3)}, {0x03, kCtrlBreak}, {0x09, {9, 15}}, {0x0A, {13, 28}}, {0x0D, {13, 28}},
-    {0x1C, {28, 43}},    {0x1D, {29, 27}},   {0x1E, {30, 7}}, {0x1F, {31, 12}}, {0x7F, {8, 14}},
+constexpr ControlByte kControlBytes[] = {
+    {0x00, kDigit2, kCtrl},
+    {0x03, kPause, kCtrl},
+    {0x09, kTab, 0},
+    {0x0A, kEnter, 0},
+    {0x0D, kEnter, 0},
+    {0x1C, kBackslash, kCtrl},
+    {0x1D, kBracketRight, kCtrl},
+    {0x1E, kDigit6, kCtrl},
+    {0x1F, kMinus, kCtrl},
+    {0x7F, kBackspace, 0},
 };
 
-std::optional<KeyStroke> ControlKey(std::uint8_t b) {
-  for (const ControlRow& row : kControlRows) {
+std::optional<PcInput> ControlKey(std::uint8_t b) {
+  for (const ControlByte& row : kControlBytes) {
     if (row.byte == b) {
-      return row.key;
+      return Press(row.key, row.modifiers);
     }
   }
-  if (b >= 0x01 && b <= 0x1A) {  // Ctrl and a letter: the letter's key
-    return KeyStroke{b, kScanOf['a' + b - 1]};
+  if (b >= 0x01 && b <= 0x1A) {
+    return PcKeyPress{*KeyTyping(static_cast<std::uint8_t>('a' + b - 1)), {.ctrl = true}};
   }
   return std::nullopt;
 }
 
 // A key given by code point and modifiers (kitty's CSI cp;m u, xterm's CSI 27;m;cp ~).
-std::optional<KeyStroke> OtherKey(int code, int modifiers) {
-  const bool alt = modifiers & kAlt;
-  const bool ctrl = modifiers & kCtrl;
+std::optional<PcInput> OtherKey(int code, int modifiers) {
   if (code >= kKeypadFirst && code < kKeypadFirst + static_cast<int>(kKeypadText.size())) {
     code = static_cast<unsigned char>(kKeypadText[code - kKeypadFirst]);
   }
   for (const FunctionalRow& row : kFunctionalRows) {
     if (row.number == code) {
-      return Modified(row.key, modifiers);
+      return Press(row.key, modifiers);
     }
   }
   switch (code) {
-    case kPrintScreen:
-      return ctrl ? std::optional(Extended(114)) : std::nullopt;
-    case kPause:
-      return ctrl ? std::optional(kCtrlBreak) : std::nullopt;
     case 13:
-      return alt ? Extended(28) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 10 : 13), 28};
+      return Press(kEnter, modifiers);
     case 9:
-      return (modifiers & kShift) ? Extended(15) : KeyStroke{9, 15};
+      return Press(kTab, modifiers & kShift);  // Shift-Tab; the others as the plain Tab
     case 27:
-      return alt ? Extended(1) : kEscKey;
+      return Press(kEscape, modifiers);
     case 8:
     case 127:
-      return alt ? Extended(14) : KeyStroke{static_cast<std::uint8_t>(ctrl ? 127 : 8), 14};
-    case 32:
-      return KeyStroke{32, 57};
+      return Press(kBackspace, modifiers);
     default:
       break;
   }
-  if (code > 32 && code < 127) {
+  if (code >= 32 && code < 127) {
     const auto c = static_cast<std::uint8_t>(code);
-    if (alt) {
-      return AltOf(c);
+    if ((modifiers & kCtrl) && !(modifiers & kAlt) && (c == 'c' || c == 'C')) {
+      return kBreak;  // as the terminal's own Ctrl-C
     }
-    if (ctrl) {
-      if (c == 'c' || c == 'C') {
-        return kCtrlBreak;  // as the terminal's own Ctrl-C
-      }
-      if (c == '2' || c == '@') {
-        return Extended(3);
-      }
-      if (c == '6') {
-        return KeyStroke{30, 7};
-      }
-      if (c == '-') {
-        return KeyStroke{31, 12};
-      }
-      if ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')) {
-        return KeyStroke{static_cast<std::uint8_t>(c & 0x1F), kScanOf[c]};
-      }
-      return std::nullopt;
+    if (modifiers & (kAlt | kCtrl)) {
+      return PcKeyPress{*KeyTyping(c), ModifiersOf(modifiers & (kAlt | kCtrl))};
     }
     return Typed437(c);
   }
-  if (code >= 128 && !alt && !ctrl) {
-    if (const auto byte = UnicodeToCp437(static_cast<char32_t>(code))) {
+  if (code >= 128 && !(modifiers & (kAlt | kCtrl))) {
+    if (const auto byte = TypedCp437OfUnicode(static_cast<char32_t>(code))) {
       return Typed437(*byte);
     }
   }
@@ -237,15 +180,23 @@ std::optional<KeyStroke> OtherKey(int code, int modifiers) {
 }
 
 // A byte 80-FF read by itself in the locale's 8-bit character set.
-std::optional<KeyStroke> SingleByte(const InputCharset& charset, std::uint8_t byte) {
+std::optional<PcInput> SingleByte(const InputCharset& charset, std::uint8_t byte) {
   const char32_t codePoint = charset.single[byte & 0x7F];
   if (codePoint == 0) {
     return std::nullopt;
   }
-  if (const auto cp437 = UnicodeToCp437(codePoint)) {
+  if (const auto cp437 = TypedCp437OfUnicode(codePoint)) {
     return Typed437(*cp437);
   }
   return std::nullopt;
+}
+
+void Put(std::optional<PcInput> input, std::vector<KeyStroke>& out) {
+  if (input) {
+    if (const std::optional<KeyStroke> pair = BiosPair(*input)) {
+      out.push_back(*pair);
+    }
+  }
 }
 
 struct Parsed {
@@ -255,12 +206,13 @@ struct Parsed {
 };
 constexpr Parsed kNeedMore{true, 0};
 
-// What a parse tells besides keys: replies to the start-up queries.
+// What a parse tells besides keys: replies to the start-up queries, and the paste state.
 struct Replies {
   bool& protocolOffered;
   bool& attributesAnswered;
   std::vector<ModeReport>& modeReports;
   bool& pasting;
+  bool& pastedCr;  // the paste's last byte was CR: a LF after it ends the same line
 };
 
 class Parser {
@@ -269,26 +221,60 @@ class Parser {
       : out_(out), replies_(replies), charset_(charset) {}
 
   Parsed Parse(std::span<const std::uint8_t> b) {
+    if (replies_.pasting) {
+      return Pasted(b);
+    }
     if (b[0] == kEsc) {
       return Escape(b);
     }
     if (b[0] < 0x80) {
-      if (const auto key = ControlKey(b[0])) {
-        Emit(*key);
-      } else {
-        Emit(Typed437(b[0]));
-      }
+      const std::optional<PcInput> key = ControlKey(b[0]);
+      Emit(key ? *key : Typed437(b[0]));
       return {false, 1};
     }
     return Utf8(b);
   }
 
  private:
-  void Emit(KeyStroke key) { out_.push_back(key); }
-  void Emit(std::optional<KeyStroke> key) {
-    if (key) {
-      out_.push_back(*key);
+  void Emit(std::optional<PcInput> input) {
+    if (!muted_) {
+      Put(input, out_);
     }
+  }
+
+  // Inside the paste markers the bytes are text: characters, one Enter per line end (CR LF,
+  // CR or LF), tabs; every other control byte and every escape sequence but the end marker is
+  // parsed to its end and dropped, so a pasted Ctrl-C, ESC s or lone ESC does nothing.
+  Parsed Pasted(std::span<const std::uint8_t> b) {
+    const bool afterCr = std::exchange(replies_.pastedCr, false);
+    if (b[0] == '\r' || b[0] == '\n') {
+      if (b[0] == '\n' && afterCr) {
+        return {false, 1};
+      }
+      replies_.pastedCr = b[0] == '\r';
+      Emit(Press(kEnter));
+      return {false, 1};
+    }
+    if (b[0] == '\t') {
+      Emit(Press(kTab));
+      return {false, 1};
+    }
+    if (b[0] == kEsc) {
+      muted_ = true;
+      const Parsed parsed = Escape(b);
+      muted_ = false;
+      if (parsed.needMore) {
+        replies_.pastedCr = afterCr;  // the same byte is parsed again once more has come
+      }
+      return parsed;
+    }
+    if (b[0] >= 0x80) {
+      return Utf8(b);
+    }
+    if (b[0] >= 0x20 && b[0] < 0x7F) {
+      Emit(Typed437(b[0]));
+    }
+    return {false, 1};
   }
 
   Parsed Escape(std::span<const std::uint8_t> b) {
@@ -313,19 +299,19 @@ class Parser {
         const Parsed inner = b[2] == '[' ? Csi(b.subspan(1), kAlt) : Ss3(b.subspan(1), kAlt);
         return inner.needMore ? inner : Parsed{false, inner.used + 1};
       }
-      Emit(kEscKey);
+      Emit(Press(kEscape));
       return {false, 1};
     }
     if (b1 == 0x7F || b1 == 0x08) {
-      Emit(Extended(14));
+      Emit(Press(kBackspace, kAlt));
       return {false, 2};
     }
     if (b1 >= 0x20 && b1 < 0x7F) {
-      Emit(AltOf(b1));
+      Emit(Press(*KeyTyping(b1), kAlt));
       return {false, 2};
     }
     // Esc followed by another key typed in the same instant.
-    Emit(kEscKey);
+    Emit(Press(kEscape));
     return {false, 1};
   }
 
@@ -339,7 +325,7 @@ class Parser {
         return kNeedMore;
       }
       if (b[3] >= 'A' && b[3] <= 'E') {
-        Emit(Modified(static_cast<Key>(b[3] - 'A'), extraModifiers));
+        Emit(Press(static_cast<PcKey>(static_cast<int>(kF1) + (b[3] - 'A')), extraModifiers));
       }
       return {false, 4};
     }
@@ -382,6 +368,7 @@ class Parser {
     } else if (final == '~' && params.size() == 1 &&
                (params[0] == kPasteStart || params[0] == kPasteEnd)) {
       replies_.pasting = params[0] == kPasteStart;
+      replies_.pastedCr = false;
     } else {
       Emit(CsiKey(final, params, extraModifiers));
     }
@@ -411,12 +398,12 @@ class Parser {
     return index < params.size() && params[index] >= 0 ? params[index] : fallback;
   }
 
-  static int ModifiersOf(int parameter) { return (parameter - 1) & ~kLockBits; }
+  static int BitsOf(int parameter) { return (parameter - 1) & ~kLockBits; }
 
-  static std::optional<KeyStroke> CsiKey(std::uint8_t final, const std::vector<int>& params,
-                                         int extraModifiers) {
+  static std::optional<PcInput> CsiKey(std::uint8_t final, const std::vector<int>& params,
+                                       int extraModifiers) {
     const int number = Param(params, 0, 1);
-    int modifiers = extraModifiers | ModifiersOf(std::max(1, Param(params, 1, 1)));
+    int modifiers = extraModifiers | BitsOf(std::max(1, Param(params, 1, 1)));
     switch (final) {
       case '~':
       case '^':
@@ -431,7 +418,7 @@ class Parser {
                                     : 0;
         for (const TildeRow& row : kTildeRows) {
           if (row.number == number) {
-            return Modified(row.key, modifiers | row.modifiers);
+            return Press(row.key, modifiers | row.modifiers);
           }
         }
         return std::nullopt;
@@ -439,25 +426,25 @@ class Parser {
       case 'u':
         return OtherKey(number, modifiers);
       case 'Z':
-        return Extended(15);
+        return Press(kTab, kShift);
       case 'a':
       case 'b':
       case 'c':
       case 'd':  // rxvt Shift-arrows: PC Shift leaves the arrow plain
-        return Modified(ArrowOf(final), extraModifiers);
+        return Press(ArrowOf(final), extraModifiers);
       default:
         break;
     }
     for (const FinalRow& row : kFinalRows) {
       if (row.final == final) {
-        return Modified(row.key, modifiers);
+        return Press(row.key, modifiers);
       }
     }
     return std::nullopt;  // keypad 5, focus reports and the like
   }
 
-  static Key ArrowOf(std::uint8_t lowerFinal) {
-    constexpr Key kArrows[] = {Key::kUp, Key::kDown, Key::kRight, Key::kLeft};
+  static PcKey ArrowOf(std::uint8_t lowerFinal) {
+    constexpr PcKey kArrows[] = {kUp, kDown, kRight, kLeft};
     return kArrows[lowerFinal - 'a'];
   }
 
@@ -476,9 +463,9 @@ class Parser {
     if (final < 0x40 || final > 0x7E) {
       return {false, i};
     }
-    const int modifiers = extraModifiers | ModifiersOf(std::max(1, modifierParameter));
+    const int modifiers = extraModifiers | BitsOf(std::max(1, modifierParameter));
     if (final >= 'a' && final <= 'd') {  // rxvt Ctrl-arrows
-      Emit(Modified(ArrowOf(final), modifiers | kCtrl));
+      Emit(Press(ArrowOf(final), modifiers | kCtrl));
     } else if (final >= 'p' && final <= 'y') {  // application keypad digits
       Emit(Typed437(static_cast<std::uint8_t>('0' + final - 'p')));
     } else if (const auto keypad = KeypadChar(final)) {
@@ -486,14 +473,14 @@ class Parser {
     } else {
       for (const FinalRow& row : kFinalRows) {
         if (row.final == final) {
-          Emit(Modified(row.key, modifiers));
+          Emit(Press(row.key, modifiers));
         }
       }
     }
     return {false, i + 1};
   }
 
-  static std::optional<KeyStroke> KeypadChar(std::uint8_t final) {
+  static std::optional<PcInput> KeypadChar(std::uint8_t final) {
     constexpr std::string_view kFinals = "jkmnoMX";
     constexpr std::string_view kText = "*+-./\r=";
     const auto at = kFinals.find(static_cast<char>(final));
@@ -501,46 +488,31 @@ class Parser {
       return std::nullopt;
     }
     const auto c = static_cast<std::uint8_t>(kText[at]);
-    return c == '\r' ? KeyStroke{13, 28} : Typed437(c);
+    return c == '\r' ? Press(kEnter) : Typed437(c);
   }
 
   Parsed Utf8(std::span<const std::uint8_t> b) {
-    const std::uint8_t lead = b[0];
-    const std::size_t length = !charset_.utf8                 ? 0
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0) {
-      Emit(SingleByte(charset_, lead));
-      return {false, 1};
-    }
-    // The second byte's range also rules out overlong forms, surrogates and values past 10FFFF.
-    const std::uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const std::uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    char32_t codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      if (i >= b.size()) {
+    const Utf8Read read = charset_.utf8 ? ReadUtf8(b) : Utf8Read{};
+    switch (read.status) {
+      case Utf8Read::Status::kNeedMore:
         return kNeedMore;
-      }
-      const std::uint8_t lo = i == 1 ? low : 0x80;
-      const std::uint8_t hi = i == 1 ? high : 0xBF;
-      if (b[i] < lo || b[i] > hi) {
+      case Utf8Read::Status::kInvalid:
         // Not UTF-8: the lead byte by itself, then what follows afresh.
-        Emit(SingleByte(charset_, lead));
+        Emit(SingleByte(charset_, b[0]));
         return {false, 1};
-      }
-      codePoint = (codePoint << 6) | (b[i] & 0x3F);
+      case Utf8Read::Status::kComplete:
+        break;
     }
-    if (const auto byte = UnicodeToCp437(codePoint)) {
+    if (const auto byte = TypedCp437OfUnicode(read.codePoint)) {
       Emit(Typed437(*byte));
     }
-    return {false, length};
+    return {false, read.length};
   }
 
   std::vector<KeyStroke>& out_;
   Replies replies_;
   const InputCharset& charset_;
+  bool muted_ = false;  // parsing a sequence inside a paste: its keys are dropped
 };
 
 }  // namespace
@@ -560,7 +532,8 @@ int ChooseEscapeMs(const char* escDelay, bool remote) {
 }
 
 void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
-  Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports, pasting_}, charset_);
+  Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports, pasting_, pastedCr_},
+                charset_);
   std::size_t start = 0;
   while (start < held_.size()) {
     const Parsed parsed = parser.Parse(std::span(held_).subspan(start));
@@ -569,6 +542,8 @@ void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
       inString_ = true;
       stringEscape_ = false;
       stringIntroducer_ = held_[start - 1];
+      stringInPaste_ = pasting_;
+      stringBytes_.clear();
       stringLength_ = 0;
       const std::vector<std::uint8_t> rest(held_.begin() + static_cast<std::ptrdiff_t>(start),
                                            held_.end());
@@ -608,7 +583,9 @@ void KeyDecoder::StringByte(std::uint8_t byte, std::vector<KeyStroke>& out) {
   } else if (byte == kBel || byte == kCan || byte == kSub) {
     inString_ = false;
   } else {
-    ++stringLength_;
+    if (++stringLength_ <= kMaxGivenBack) {
+      stringBytes_.push_back(byte);
+    }
   }
 }
 
@@ -643,22 +620,27 @@ void KeyDecoder::Elapsed(int milliseconds, std::vector<KeyStroke>& out) {
     return;
   }
   if (inString_) {
-    // Terminals send a string in one piece: one still open is not a string.
-    if (stringEscape_) {
-      out.push_back(kEscKey);
-    } else if (stringLength_ == 0) {
-      out.push_back(AltOf(stringIntroducer_));
-    }
+    // Terminals send a string in one piece, with its terminator: one still open is not a
+    // string but keys typed after Alt and the introducer (Alt-Shift-P and what followed it).
+    // In a paste, or longer than anyone types within the wait, it is dropped.
     inString_ = false;
-    stringEscape_ = false;
-    return;
+    if (!stringInPaste_ && stringLength_ <= kMaxGivenBack) {
+      Put(Press(*KeyTyping(stringIntroducer_), kAlt), out);
+      held_ = std::move(stringBytes_);
+      Drain(out);
+    }
+    stringBytes_.clear();
+    if (std::exchange(stringEscape_, false)) {
+      held_.push_back(kEsc);
+    }
+    if (held_.empty()) {
+      return;
+    }
   }
   if (held_.front() >= 0x80) {
     // The start of a UTF-8 character that never came whole: each byte by itself.
     for (const std::uint8_t byte : held_) {
-      if (const auto key = SingleByte(charset_, byte)) {
-        out.push_back(*key);
-      }
+      Put(byte == kEsc ? std::optional(Press(kEscape)) : SingleByte(charset_, byte), out);
     }
     held_.clear();
     return;
@@ -668,7 +650,7 @@ void KeyDecoder::Elapsed(int milliseconds, std::vector<KeyStroke>& out) {
   std::size_t escapes = 0;
   while (escapes < held_.size() && held_[escapes] == kEsc &&
          (escapes + 1 == held_.size() || held_[escapes + 1] == kEsc)) {
-    out.push_back(kEscKey);
+    Put(Press(kEscape), out);
     ++escapes;
   }
   held_.clear();

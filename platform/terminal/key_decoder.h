@@ -48,6 +48,9 @@ class KeyDecoder {
   static constexpr int kDefaultEscapeMs = kLocalEscapeMs;
   // Longer than any key's sequence; a longer run is noise and is dropped.
   static constexpr std::size_t kMaxSequence = 32;
+  // The most bytes after ESC P (or ] X ^ _) that a control string left open gives back as
+  // keys when the wait runs out; more than anyone types within it, so a longer one is noise.
+  static constexpr std::size_t kMaxGivenBack = 256;
 
   explicit KeyDecoder(KeyDecoderSettings settings = {})
       : escapeMs_(settings.escapeMs), charset_(settings.charset) {}
@@ -60,8 +63,9 @@ class KeyDecoder {
   // OSC, DCS, APC, PM or SOS) still open, or a paste not yet ended.
   bool Holding() const { return !held_.empty() || inString_ || pasting_; }
   // Between the terminal's paste markers (ESC [ 200 ~ and ESC [ 201 ~, which are no keys):
-  // the keys a Feed gives out while this is true are pasted text. A paste whose end marker
-  // does not come within the escape time of its last byte is over.
+  // the keys a Feed gives out while this is true are pasted text, nothing but characters,
+  // Enter (one per line end) and Tab. A paste whose end marker does not come within the
+  // escape time of its last byte is over.
   bool Pasting() const { return pasting_; }
   int MillisecondsLeft() const { return escapeMs_ > idleMs_ ? escapeMs_ - idleMs_ : 0; }
 
@@ -86,7 +90,10 @@ class KeyDecoder {
   bool stringEscape_ = false;  // the string's last byte was ESC: ST (ESC \) or a new sequence
   std::uint8_t stringIntroducer_ = 0;
   std::size_t stringLength_ = 0;
+  std::vector<std::uint8_t> stringBytes_;  // what followed the introducer, up to kMaxGivenBack
+  bool stringInPaste_ = false;
   bool pasting_ = false;
+  bool pastedCr_ = false;  // the paste's last byte was CR
 };
 
 }  // namespace velmora

@@ -100,6 +100,8 @@ TEST(KeyDecoder, DecodesAltAsEscapePrefix) {
       {"\x1b\x08", {X(14)}},
       {"\x1b\x1bx", {K(27, 1), X(45)}},
       {"\x1b\r", {K(27, 1), K(13, 28)}},
+      {"\x1b ", {K(' ', 57)}},  // Alt-Space: the BIOS gives the space with its scan code
+      {"\x1b!", {X(120)}},      // Alt with a shifted key: the key's Alt code
   };
   for (const Case& c : cases) {
     Check(c);
@@ -182,18 +184,26 @@ TEST(KeyDecoder, DecodesEditingKeysAndTheirFoldedAliases) {
 
 TEST(KeyDecoder, DecodesExtendedKeyReports) {
   const Case cases[] = {
-      {"\x1b[27u", {K(27, 1)}},       {"\x1b[115;3u", {X(31)}},
-      {"\x1b[115;4u", {X(31)}},       {"\x1b[115;131u", {X(31)}},  // lock bits cleared
+      {"\x1b[27u", {K(27, 1)}},
+      {"\x1b[115;3u", {X(31)}},
+      {"\x1b[115;4u", {X(31)}},
+      {"\x1b[115;131u", {X(31)}},     // lock bits cleared
       {"\x1b[127;5u", {K(127, 14)}},  // Ctrl-Backspace, only from unambiguous forms
-      {"\x1b[8;5u", {K(127, 14)}},    {"\x1b[27;5;127~", {K(127, 14)}},
-      {"\x1b[27;5;8~", {K(127, 14)}}, {"\x1b[127;3u", {X(14)}},
-      {"\x1b[13u", {K(13, 28)}},      {"\x1b[9;2u", {X(15)}},
-      {"\x1b[121;5u", {K(25, 21)}},                                     // Ctrl-Y
-      {"\x1b[97;5:1u", {K(1, 30)}},                                     // with an event type
-      {"\x1b[99;5u", {kCtrlBreak}},   {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
-      {"\x1b[57361;5u", {X(114)}},                                      // Ctrl-PrtSc -> Insert
-      {"\x1b[57414u", {K(13, 28)}},                                     // keypad Enter
-      {"\x1b[57399u", {K('0', 11)}},  {"\x1b[57419u", {X(72)}},
+      {"\x1b[8;5u", {K(127, 14)}},
+      {"\x1b[27;5;127~", {K(127, 14)}},
+      {"\x1b[27;5;8~", {K(127, 14)}},
+      {"\x1b[127;3u", {X(14)}},
+      {"\x1b[13u", {K(13, 28)}},
+      {"\x1b[9;2u", {X(15)}},
+      {"\x1b[121;5u", {K(25, 21)}},  // Ctrl-Y
+      {"\x1b[97;5:1u", {K(1, 30)}},  // with an event type
+      {"\x1b[99;5u", {kCtrlBreak}},
+      {"\x1b[57362;5u", {kCtrlBreak}},  // Ctrl-Pause
+      {"\x1b[57361;5u", {X(114)}},      // Ctrl-PrtSc -> Insert
+      {"\x1b[57361u", {}},              // PrtSc alone is no key
+      {"\x1b[57414u", {K(13, 28)}},     // keypad Enter
+      {"\x1b[57399u", {K('0', 11)}},
+      {"\x1b[57419u", {X(72)}},
       {"\x1b[233u", {K(0x82, 0)}},  // é as a code point
   };
   for (const Case& c : cases) {
@@ -345,17 +355,33 @@ TEST(KeyDecoder, SwallowsControlStringsWholeAmidTyping) {
     Check(c);
   }
 
-  // A string left open is over after the escape time; nothing after its introducer was Alt
-  // and that key.
-  EXPECT_EQ(Decode("\x1b]11;rgb:00"), Keys{});
+  // A terminal's reply comes whole with its terminator: a string still open when the escape
+  // time runs out was typed, Alt and the introducer's key (Alt-Shift-P, Alt-]) and then the
+  // keys that followed it, even when they keep coming for a while.
   EXPECT_EQ(Decode("\x1bP"), (Keys{X(25)}));
+  EXPECT_EQ(Decode("\x1b]11;rgb:00"),
+            (Keys{X(27), K('1', 2), K('1', 2), K(';', 39), K('r', 19), K('g', 34), K('b', 48),
+                  K(':', 39), K('0', 11), K('0', 11)}));
+  EXPECT_EQ(Decode("\x1bPab\rc", 1), (Keys{X(25), K('a', 30), K('b', 48), K(13, 28), K('c', 46)}));
+  EXPECT_EQ(Decode("\x1b_x\xc3\xa9\x1b"), (Keys{X(130), K('x', 45), K(0x82, 0), K(27, 1)}));
   KeyDecoder decoder;
   Keys out;
-  FeedAll(decoder, "\x1b]11;rgb", out);
+  FeedAll(decoder, "\x1bP", out);
+  for (const char c : std::string_view("hello")) {
+    decoder.Elapsed(KeyDecoder::kDefaultEscapeMs - 10, out);
+    decoder.Feed(static_cast<std::uint8_t>(c), out);
+  }
+  EXPECT_TRUE(out.empty());
   decoder.Elapsed(KeyDecoder::kDefaultEscapeMs, out);
   EXPECT_FALSE(decoder.Holding());
-  decoder.Feed('a', out);
-  EXPECT_EQ(out, (Keys{K('a', 30)}));
+  decoder.Feed('!', out);
+  EXPECT_EQ(out,
+            (Keys{X(25), K('h', 35), K('e', 18), K('l', 38), K('l', 38), K('o', 24), K('!', 2)}));
+  // A real reply amid the same typing is still swallowed whole.
+  EXPECT_EQ(Decode("x\x1bP>|xterm(379)\x1b\\yz", 1), (Keys{K('x', 45), K('y', 21), K('z', 44)}));
+  EXPECT_EQ(Decode("a\x1bP1$r0 q\x1b\\b", 1), (Keys{K('a', 30), K('b', 48)}));
+  // Longer than anyone types within the wait: noise, dropped.
+  EXPECT_EQ(Decode("\x1b]" + std::string(KeyDecoder::kMaxGivenBack + 1, 'x')), Keys{});
 }
 
 // Each key and whether it came inside the paste markers; the bytes fed in chunks of the given
@@ -398,11 +424,32 @@ TEST(KeyDecoder, MarksPastedKeysAndSwallowsTheMarkers) {
        "a\x1b[200~b\x1b[201~c",
        {K('a', 30), K('b', 48), K('c', 46)},
        {false, true, false}},
-      // Line ends are Enter as when typed; keys' sequences inside are keys.
+      // A paste is text: one Enter per line end, tabs as typed; other control bytes and every
+      // sequence are dropped, so a pasted Ctrl-C, ESC s or lone ESC does nothing.
       {"lines and an arrow",
        "\x1b[200~x\r\ny\x1b[B\x1b[201~",
-       {K('x', 45), K(13, 28), K(13, 28), K('y', 21), X(80)},
-       std::vector<bool>(5, true)},
+       {K('x', 45), K(13, 28), K('y', 21)},
+       std::vector<bool>(3, true)},
+      {"CR LF, CR and LF line ends",
+       "\x1b[200~a\r\nb\rc\nd\r\r\n\n\x1b[201~",
+       {K('a', 30), K(13, 28), K('b', 48), K(13, 28), K('c', 46), K(13, 28), K('d', 32), K(13, 28),
+        K(13, 28), K(13, 28)},
+       std::vector<bool>(10, true)},
+      {"a tab and control bytes",
+       "\x1b[200~abc\x03"
+       "def\t\x19\x7f\x08" +
+           std::string(1, '\0') + "g\x1b[201~",
+       {K('a', 30), K('b', 48), K('c', 46), K('d', 32), K('e', 18), K('f', 33), K(9, 15),
+        K('g', 34)},
+       std::vector<bool>(8, true)},
+      {"Alt-S, a lone Esc and strings",
+       "\x1b[200~a\x1bs\x1b\x1b\x1b]0;t\x07\x1b[1;3Pb\xc3\xa9\x1b[201~",
+       {K('a', 30), K('b', 48), K(0x82, 0)},
+       std::vector<bool>(3, true)},
+      {"a CR at the paste's end, an LF typed after it",
+       "\x1b[200~a\r\x1b[201~\n",
+       {K('a', 30), K(13, 28), K(13, 28)},
+       {true, true, false}},
       {"an empty paste", "\x1b[200~\x1b[201~", {}, {}},
       {"an end without a start", "\x1b[201~z", {K('z', 44)}, {false}},
       // Alt with the markers (rxvt's ESC ESC [) is still a marker, never Alt and a key.

@@ -75,7 +75,7 @@ std::size_t LowerBound(const Screen& screen, const Dac& before, const Dac& after
     if (!fgChanged && !bgChanged) {
       continue;
     }
-    bytes += Cp437ToUtf8(cell.character).size();
+    bytes += ShownUtf8OfCp437(cell.character).size();
     const int pair = cell.attribute & 0x7F;
     if (pair != lastPair) {
       bytes += std::string_view("\x1b[38;2;0;0;0m").size();

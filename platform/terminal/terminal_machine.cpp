@@ -74,8 +74,8 @@ std::string EnlargeRequest(int columns, int rows) {
   const int top = std::max(1, rows / 2 + 1 - static_cast<int>(lines.size()) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int column = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2) + 1;
-    request += "\x1b[" + std::to_string(top + static_cast<int>(i)) + ";" +
-               std::to_string(column) + "H";
+    request +=
+        "\x1b[" + std::to_string(top + static_cast<int>(i)) + ";" + std::to_string(column) + "H";
     request += lines[i];
   }
   return request;
@@ -306,7 +306,7 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
   for (;;) {
     if (inputClosed_) {
       // The terminal hung up: there will never be another key.
-      throw ProgramExit{128 + SIGHUP, {}, SIGHUP};
+      throw SignalExit(SIGHUP);
     }
     SettleEscape(keys);
     if (keys.Size() != queuedBefore || keys.breakRaised != breakBefore) {

@@ -11,9 +11,11 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/terminal/pty_test_support.h"
 
 namespace velmora {
 namespace {
@@ -88,14 +90,11 @@ TEST(TerminalMachine, DropsFramesWhileTheTerminalCatchesUpAndSendsTheLastWhole) 
   }
   const Screen last = Busy(399);
   // What the terminal then reads is far less than 400 frames, and ends with the last one.
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
+  VtermScreen screen;
   for (int round = 0; round < 1000; ++round) {
     const std::string bytes = pty.Drain();
     delivered += bytes.size();
-    vterm_input_write(vt, bytes.data(), bytes.size());
+    screen.Feed(bytes);
     machine.Pump(keys, machine.Now());  // room on the terminal: the rest goes out
     if (bytes.empty() && pty.Drain().empty() && machine.Finish(0)) {
       break;
@@ -103,11 +102,8 @@ TEST(TerminalMachine, DropsFramesWhileTheTerminalCatchesUpAndSendsTheLastWhole) 
   }
   EXPECT_LT(delivered, 40u * 16384u);
   for (int i = 0; i < kScreenCells; ++i) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{i / 80, i % 80}, &cell);
-    ASSERT_EQ(cell.chars[0], last.cells[i].character) << "cell " << i;
+    ASSERT_EQ(screen.Cell(i / 80, i % 80).chars[0], last.cells[i].character) << "cell " << i;
   }
-  vterm_free(vt);
 }
 
 TEST(TerminalMachine, DropsKeysWhileTheScreenDoesNotFit) {
@@ -172,6 +168,32 @@ TEST(TerminalMachine, KeepsAPasteWholeAndHeldAltSBounded) {
   EXPECT_EQ(saves, static_cast<int>(KeyQueue::kMaxRepeats));
 }
 
+TEST(TerminalMachine, TakesAPasteAsTextOnly) {
+  // orderform's fault: a pasted Ctrl-C broke the program off, ESC s saved, CR LF was two Enters.
+  Pty pty(80, 25);
+  TerminalMachine machine(pty.slave, pty.slave, -1, {});
+  const std::string typed =
+      "\x1b[200~abc\x03"
+      "def\x1bs\r\nx\x1b\x1b[201~";
+  ASSERT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  KeyQueue keys;
+  for (std::size_t before = 0; keys.Size() < 8; before = keys.Size()) {
+    machine.Pump(keys, machine.Now() + 2'000'000);
+    if (keys.Size() == before) {
+      break;
+    }
+  }
+  machine.Pump(keys, machine.Now());
+  EXPECT_FALSE(keys.breakRaised);
+  std::vector<KeyStroke> got;
+  while (!keys.Empty()) {
+    got.push_back(keys.Pop());
+  }
+  const std::vector<KeyStroke> expected = {{'a', 30}, {'b', 48}, {'c', 46}, {'d', 32},
+                                           {'e', 18}, {'f', 33}, {13, 28},  {'x', 45}};
+  EXPECT_EQ(got, expected);
+}
+
 TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
   struct Case {
     int columns;
@@ -189,22 +211,14 @@ TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
-    VTerm* vt = vterm_new(c.rows, c.columns);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    const std::string request = EnlargeRequest(c.columns, c.rows);
-    vterm_input_write(vt, request.data(), request.size());
+    VtermScreen screen(c.rows, c.columns);
+    screen.Feed(EnlargeRequest(c.columns, c.rows));
     std::string text;
     for (int row = 0; row < c.rows; ++row) {
-      std::string line;
-      for (int column = 0; column < c.columns; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        line += cell.chars[0] > ' ' ? static_cast<char>(cell.chars[0]) : ' ';
-      }
+      std::string line = screen.Row(row + 1);
       line.erase(line.find_last_not_of(' ') + 1);
       line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size()
-                                                                      : line.find_first_not_of(' '));
+                                                                     : line.find_first_not_of(' '));
       if (!line.empty()) {
         text += line + "|";
       }
@@ -214,7 +228,6 @@ TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
       expected += line + "|";
     }
     EXPECT_EQ(text, expected);
-    vterm_free(vt);
   }
 }
 

@@ -10,20 +10,13 @@
 // whose default action ends the process is one or the other; SIGPIPE is ignored (the terminal
 // is no pipe, and an audio back end's broken socket must not end a form being filled in).
 //
-// While the screen is up the terminal marks pastes (bracketed paste, mode 2004), so that a
-// pasted line of "=====" reaches the keyboard buffer whole instead of being cut like a held
-// key; the mode is reset on every way out, and set again after a stop (the shell resets it
-// before it runs a command, fg included).
+// The terminal modes the screen sets (bracketed paste, xterm's Alt as ESC, the keyboard
+// protocol) are the rows of one table (terminal_modes.h): entering, leaving, the crash restore
+// and SIGCONT walk it.
 //
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the
 // program ends anyway.
-//
-// xterm by default sends Alt and a key as the key's character with the eighth bit set (Alt-S
-// types "ó"); while the screen is up it is asked to send ESC and the key instead (mode 1036),
-// and the mode is put back on every way out unless the terminal said it was already on. Under
-// GNU screen the request also goes through to the terminal outside (tmux passes it on only
-// with its allow-passthrough option).
 #include "platform/terminal/terminal_session.h"
 
 #include <errno.h>
@@ -42,8 +35,10 @@
 #include <vector>
 
 #include "platform/launch/program_end.h"
+#include "platform/launch/quiet_stderr.h"
 #include "platform/terminal/input_charset.h"
 #include "platform/terminal/terminal_machine.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 
 namespace velmora {
@@ -62,39 +57,9 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 // of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
 constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
-constexpr std::string_view kProtocolPush = "\x1b[>1u";
-constexpr std::string_view kProtocolPop = "\x1b[<u";
-// Asks for the keyboard protocol's flags, then for the device attributes that every terminal
-// answers: a flags reply before the attributes means the protocol is there.
-constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
 constexpr Micros kReplyWait = 200'000;
 // How long the last frame and the restore may take to reach a slow terminal at the end.
 constexpr Micros kDrainWait = 2'000'000;
-// Alt as ESC and the key (xterm's metaSendsEscape); the report request learns what it was.
-constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
-constexpr std::string_view kMetaOn = "\x1b[?1036h";
-constexpr std::string_view kMetaOff = "\x1b[?1036l";
-constexpr int kMetaMode = 1036;
-constexpr std::string_view kPasteOn = "\x1b[?2004h";
-constexpr std::string_view kPasteOff = "\x1b[?2004l";
-
-// The terminal outside a multiplexer, reached through the multiplexer's pass-through string.
-std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
-  if (multiplexer == Multiplexer::kScreen) {
-    return "\x1bP" + std::string(bytes) + "\x1b\\";
-  }
-  if (multiplexer == Multiplexer::kTmux) {
-    std::string doubled;
-    for (const char c : bytes) {
-      doubled += c;
-      if (c == '\x1b') {
-        doubled += c;
-      }
-    }
-    return "\x1bPtmux;" + doubled + "\x1b\\";
-  }
-  return {};
-}
 
 // What the signal handlers may touch: a handler can reach nothing else. Set before the
 // handlers are installed and cleared after they are removed.
@@ -106,11 +71,7 @@ struct HandlerState {
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
   std::string_view outputRestore;  // the frame writer's: character set, palette
-  std::string metaOffOutside;  // for the terminal outside a multiplexer; empty for none
-  volatile sig_atomic_t protocolPushed = 0;
-  volatile sig_atomic_t metaAsked = 0;
-  volatile sig_atomic_t metaWasOn = 0;  // the terminal reported mode 1036 on before we asked
-  volatile sig_atomic_t pasteMarked = 0;
+  TerminalModes modes;
 };
 HandlerState handlerState;
 
@@ -124,20 +85,9 @@ void ForwardSignal(int signal) {
 void RestoreOnCrash(int signal) {
   const timespec deadline = MonotonicIn(kLastWriteWaitMs);  // for all of it
   const int out = handlerState.ttyOut;
-  if (handlerState.protocolPushed) {
-    WriteBefore(out, kProtocolPop, deadline);
-  }
-  if (handlerState.pasteMarked) {
-    WriteBefore(out, kPasteOff, deadline);
-  }
+  handlerState.modes.Reset([&](std::string_view reset) { WriteBefore(out, reset, deadline); });
   WriteBefore(out, handlerState.crashRestore, deadline);
   WriteBefore(out, handlerState.outputRestore, deadline);
-  if (handlerState.metaAsked) {
-    if (!handlerState.metaWasOn) {
-      WriteBefore(out, kMetaOff, deadline);
-    }
-    WriteBefore(out, handlerState.metaOffOutside, deadline);
-  }
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
     ::dup2(handlerState.savedStderr, 2);
@@ -203,11 +153,7 @@ class Session {
     handlerState.saved = saved_;
     handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
     handlerState.outputRestore = outputRestore_;
-    handlerState.protocolPushed = 0;
-    handlerState.metaAsked = 0;
-    handlerState.metaWasOn = 0;
-    handlerState.pasteMarked = 0;
-    handlerState.metaOffOutside = PassedThrough(kMetaOff, multiplexer_);
+    handlerState.modes = TerminalModes(traits_, multiplexer_);
 
     forwarded_.assign(kForwardedSignals.begin(), kForwardedSignals.end());
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
@@ -235,29 +181,13 @@ class Session {
       ::sigaction(kCrashSignals[i], &crash, &oldCrash_[i]);
     }
 
-    // Library chatter (audio back ends print to stderr) must not land on the screen.
-    std::fflush(stderr);
-    handlerState.savedStderr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull >= 0) {
-      ::dup2(devNull, 2);
-      ::close(devNull);
-    }
+    quiet_.emplace();
+    handlerState.savedStderr = quiet_->saved();
 
     machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
-    machine_->onModeReport = [](ModeReport report) {
-      // The answer to the request sent before the mode is set: the user's own setting.
-      if (report.mode == kMetaMode && (report.state == 1 || report.state == 3)) {
-        handlerState.metaWasOn = 1;
-      }
-    };
-    machine_->onProtocolOffered = [this] {
-      // Marked before it is sent: a crash right after the bytes leave must still pop it, and a
-      // pop with nothing pushed is harmless.
-      handlerState.protocolPushed = 1;
-      machine_->Write(kProtocolPush);
-    };
+    machine_->onModeReport = [](ModeReport report) { handlerState.modes.Reported(report); };
+    machine_->onProtocolOffered = [this] { machine_->Write(handlerState.modes.Offered()); };
     EnterScreen(true);
     return true;
   }
@@ -293,12 +223,8 @@ class Session {
     }
     LeaveScreen(lineFollows);
     machine_.reset();
-    if (handlerState.savedStderr >= 0) {
-      std::fflush(stderr);
-      ::dup2(handlerState.savedStderr, 2);
-      ::close(handlerState.savedStderr);
-      handlerState.savedStderr = -1;
-    }
+    handlerState.savedStderr = -1;
+    quiet_.reset();
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
       ::sigaction(kCrashSignals[i], &oldCrash_[i], nullptr);
     }
@@ -327,8 +253,8 @@ class Session {
     if (signal == SIGWINCH || signal == SIGCONT) {
       // After a stop from outside (SIGSTOP) the shell may have reset the modes.
       ::tcsetattr(kIn, TCSADRAIN, &raw_);
-      if (signal == SIGCONT && handlerState.pasteMarked) {
-        machine_->Write(kPasteOn);
+      if (signal == SIGCONT) {
+        machine_->Write(handlerState.modes.Continue());
       }
       machine_->Repaint();
     } else if (signal == SIGTSTP) {
@@ -336,7 +262,7 @@ class Session {
     } else if (signal == SIGINT && options_.sigintIsCtrlBreak) {
       keys.PushBreak();
     } else if (Terminates(signal)) {
-      throw ProgramExit{128 + signal, {}, signal};
+      throw SignalExit(signal);
     }
   }
 
@@ -348,22 +274,8 @@ class Session {
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
     enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
-    enter += kPasteOn;
-    handlerState.pasteMarked = 1;
-    if (!traits_.linuxConsole) {  // which would print the report request's final byte
-      if (first) {
-        enter += kMetaQuery;
-      }
-      enter += kMetaOn;
-      enter += PassedThrough(kMetaOn, multiplexer_);
-      handlerState.metaAsked = 1;
-    }
-    if (first) {
-      enter += kProtocolQuery;
-      queried_ = true;
-    } else if (handlerState.protocolPushed) {
-      enter += kProtocolPush;
-    }
+    enter += handlerState.modes.Enter(first);
+    queried_ = queried_ || first;  // the keyboard protocol's question awaits its answer
     machine_->Write(enter);
     machine_->Repaint();
   }
@@ -381,20 +293,8 @@ class Session {
     leave += "\x1b[?7h";
     leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
     leave += "\x1b[?25h";
-    if (handlerState.protocolPushed) {
-      leave += kProtocolPop;
-    }
-    if (handlerState.pasteMarked) {
-      leave += kPasteOff;
-      handlerState.pasteMarked = 0;
-    }
-    if (handlerState.metaAsked) {
-      if (!handlerState.metaWasOn) {
-        leave += kMetaOff;
-      }
-      leave += handlerState.metaOffOutside;
-      handlerState.metaAsked = 0;
-    }
+    handlerState.modes.Reset([&leave](std::string_view reset) { leave += reset; });
+    handlerState.modes.Left();
     leave += outputRestore_;
     machine_->Write(leave);
     // A terminal that stopped reading would hold a draining tcsetattr for ever.
@@ -431,6 +331,7 @@ class Session {
   struct sigaction oldPipe_ {};
   Multiplexer multiplexer_ = facts_.innermost;  // the nearest; screen inside tmux is screen
   std::array<struct sigaction, kCrashSignals.size()> oldCrash_{};
+  std::optional<QuietStderr> quiet_;
   std::optional<TerminalMachine> machine_;
 };
 
@@ -467,7 +368,7 @@ int RunOnTerminal(const TerminalOptions& options,
     }
     if (result.signal == 0) {
       if (const int late = session.LateSignal()) {
-        result = ProgramExit{128 + late, result.consoleLine, late};
+        result = SignalExit(late, result.consoleLine);
       }
     }
     session.Close(!result.consoleLine.empty());

@@ -6,10 +6,7 @@
 // 8-bit text in the locale's character set) and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -31,118 +28,25 @@ using velmora::NowMs;
 using velmora::SameModes;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-constexpr int kTimeoutMs = 5000;
+using velmora::ProgramOnPty;
 
-class DemoOnPty {
- public:
-  // With its own session the pty is the demo's controlling terminal, as under a terminal
-  // window. Without, the demo gets a process group of its own in this session: a group whose
-  // parent is in another group of the session is not orphaned, so SIGTSTP can stop it.
-  explicit DemoOnPty(const std::vector<std::string>& args, bool ownSession = true,
-                     const char* term = "xterm-256color", const Environment& environment = {}) {
-    winsize size{30, 100, 0, 0};
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    EXPECT_EQ(tcgetattr(slave_, &before), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      velmora::TakeOverPty(master_, slave_, ownSession);
-      if (term != nullptr) {
-        setenv("TERM", term, 1);
-      } else {
-        unsetenv("TERM");
-      }
-      for (const char* name : {"TMUX", "STY", "SSH_TTY", "SSH_CONNECTION", "ESCDELAY"}) {
-        unsetenv(name);
-      }
-      for (const auto& [name, value] : environment) {
-        setenv(name.c_str(), value.c_str(), 1);
-      }
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(TERMINAL_DEMO_PATH));
-      for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+velmora::PtyProgram DemoOnPty(const std::vector<std::string>& args, bool ownSession = true,
+                              const char* term = "xterm-256color",
+                              const Environment& environment = {}) {
+  velmora::PtyProgram demo{.path = TERMINAL_DEMO_PATH,
+                           .args = args,
+                           .environment = environment,
+                           .unset = {"TMUX", "STY", "SSH_TTY", "SSH_CONNECTION", "ESCDELAY"},
+                           .columns = 100,
+                           .rows = 30,
+                           .ownSession = ownSession};
+  if (term != nullptr) {
+    demo.environment.insert(demo.environment.begin(), {"TERM", term});
+  } else {
+    demo.unset.push_back("TERM");
   }
-  ~DemoOnPty() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-  }
-
-  // Reads output until it holds the text, or the time is up.
-  bool ReadUntil(std::string_view text) {
-    const long long end = NowMs() + kTimeoutMs;
-    while (output.find(text) == std::string::npos) {
-      if (NowMs() >= end || !Drain(50)) {
-        return output.find(text) != std::string::npos;
-      }
-    }
-    return true;
-  }
-
-  // Typed bytes with a pause after each piece, as a slow link delivers them.
-  void TypeApart(const std::vector<std::string_view>& pieces, int pauseMs) {
-    for (const std::string_view piece : pieces) {
-      Type(piece);
-      const timespec pause{0, pauseMs * 1'000'000L};
-      nanosleep(&pause, nullptr);
-    }
-  }
-
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Signal(int signal) { kill(pid_, signal); }
-
-  // Waits for the demo to end or stop, reading its output meanwhile; the wait status.
-  int Wait(bool stopped = false) {
-    const long long end = NowMs() + kTimeoutMs;
-    int status = 0;
-    while (NowMs() < end) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG | (stopped ? WUNTRACED : 0));
-      if (done == pid_) {
-        exited_ = !stopped;
-        Drain(0);
-        return status;
-      }
-      Drain(20);
-    }
-    ADD_FAILURE() << "the demo did not end";
-    return -1;
-  }
-
-  termios Modes() const { return velmora::ModesOf(slave_); }
-
-  termios before{};
-  std::string output;
-
- private:
-  bool Drain(int timeoutMs) {
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, timeoutMs) > 0) {
-      char buffer[8192];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) {
-        return false;
-      }
-      output.append(buffer, static_cast<std::size_t>(n));
-      timeoutMs = 0;
-    }
-    return true;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
+  return demo;
+}
 
 // What the demo sent after the first occurrence of `from`.
 std::string After(const std::string& output, std::string_view from) {
@@ -162,7 +66,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
-    std::function<void(DemoOnPty&)> act;
+    std::function<void(ProgramOnPty&)> act;
     int exitCode;  // -1 when a signal ends it
     int signal;
     std::string outputHas;
@@ -170,18 +74,28 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
     std::string_view reply = kProtocolReply;
   };
   std::vector<Case> cases = {
-      {"Esc", {}, [](DemoOnPty& d) { d.Type("\x1b"); }, 0, 0, ""},
-      {"error line", {}, [](DemoOnPty& d) { d.Type("e"); }, 5, 0, "Runtime error 5 at demo.\r\n"},
-      {"SIGTERM", {}, [](DemoOnPty& d) { d.Signal(SIGTERM); }, -1, SIGTERM, ""},
-      {"SIGHUP", {}, [](DemoOnPty& d) { d.Signal(SIGHUP); }, -1, SIGHUP, ""},
-      {"SIGINT", {}, [](DemoOnPty& d) { d.Signal(SIGINT); }, -1, SIGINT, ""},
-      {"SIGQUIT", {}, [](DemoOnPty& d) { d.Signal(SIGQUIT); }, -1, SIGQUIT, ""},
-      {"SIGINT as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Signal(SIGINT); }, 255, 0, "^C"},
-      {"Ctrl-C as Ctrl-Break", {"--break"}, [](DemoOnPty& d) { d.Type("\x03"); }, 255, 0, "^C"},
-      {"crash", {}, [](DemoOnPty& d) { d.Type("x"); }, -1, SIGABRT, "\x1b[0 q"},
+      {"Esc", {}, [](ProgramOnPty& d) { d.Type("\x1b"); }, 0, 0, ""},
+      {"error line",
+       {},
+       [](ProgramOnPty& d) { d.Type("e"); },
+       5,
+       0,
+       "Runtime error 5 at demo.\r\n"},
+      {"SIGTERM", {}, [](ProgramOnPty& d) { d.Signal(SIGTERM); }, -1, SIGTERM, ""},
+      {"SIGHUP", {}, [](ProgramOnPty& d) { d.Signal(SIGHUP); }, -1, SIGHUP, ""},
+      {"SIGINT", {}, [](ProgramOnPty& d) { d.Signal(SIGINT); }, -1, SIGINT, ""},
+      {"SIGQUIT", {}, [](ProgramOnPty& d) { d.Signal(SIGQUIT); }, -1, SIGQUIT, ""},
+      {"SIGINT as Ctrl-Break",
+       {"--break"},
+       [](ProgramOnPty& d) { d.Signal(SIGINT); },
+       255,
+       0,
+       "^C"},
+      {"Ctrl-C as Ctrl-Break", {"--break"}, [](ProgramOnPty& d) { d.Type("\x03"); }, 255, 0, "^C"},
+      {"crash", {}, [](ProgramOnPty& d) { d.Type("x"); }, -1, SIGABRT, "\x1b[0 q"},
       {"crash on the Linux console",
        {},
-       [](DemoOnPty& d) { d.Type("x"); },
+       [](ProgramOnPty& d) { d.Type("x"); },
        -1,
        SIGABRT,
        "\x1b[?0c",
@@ -189,7 +103,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       // Ignored: the program goes on, and ends as usual.
       {"SIGPIPE",
        {},
-       [](DemoOnPty& d) {
+       [](ProgramOnPty& d) {
          d.Signal(SIGPIPE);
          d.Type("\x1b");
        },
@@ -206,14 +120,14 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
         {std::string("signal ") +
              (sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : std::to_string(signal)),
          {},
-         [signal](DemoOnPty& d) { d.Signal(signal); },
+         [signal](ProgramOnPty& d) { d.Signal(signal); },
          -1,
          signal,
          ""});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DemoOnPty demo(c.args, true, c.term);
+    ProgramOnPty demo(DemoOnPty(c.args, true, c.term));
     ASSERT_TRUE(demo.ReadUntil("terminal demo"));
     EXPECT_FALSE(SameModes(demo.Modes(), demo.before));  // raw mode while the screen is up
     const bool console = std::string_view(c.term) == "linux";
@@ -244,7 +158,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
 }
 
 TEST(TerminalSession, RuntimeErrorLineGoesBelowTheScreen) {
-  DemoOnPty demo({});
+  ProgramOnPty demo(DemoOnPty({}));
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));
   demo.Type("e");  // the demo's cursor is on row 20
   const int status = demo.Wait();
@@ -254,7 +168,7 @@ TEST(TerminalSession, RuntimeErrorLineGoesBelowTheScreen) {
 }
 
 TEST(TerminalSession, LeavesXtermsAltModeOnWhenItWasOn) {
-  DemoOnPty demo({});
+  ProgramOnPty demo(DemoOnPty({}));
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));
   EXPECT_NE(demo.output.find("\x1b[?1036$p"), std::string::npos);  // asked before setting it
   demo.Type("\x1b[?1036;1$y\x1b[?62;c");
@@ -280,7 +194,7 @@ TEST(TerminalSession, WaitsForSplitKeysOnARemoteTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DemoOnPty demo({}, true, "xterm-256color", c.environment);
+    ProgramOnPty demo(DemoOnPty({}, true, "xterm-256color", c.environment));
     ASSERT_TRUE(demo.ReadUntil("terminal demo"));
     demo.TypeApart({"\x1b", "[", "B"}, 80);
     if (c.arrow) {
@@ -309,7 +223,7 @@ TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
   }
   for (const Environment& environment : environments) {
     SCOPED_TRACE(environment.back().second);
-    DemoOnPty demo({}, true, "xterm-256color", environment);
+    ProgramOnPty demo(DemoOnPty({}, true, "xterm-256color", environment));
     ASSERT_TRUE(demo.ReadUntil("terminal demo"));
     demo.Type("\xe9");
     EXPECT_TRUE(demo.ReadUntil("130"));
@@ -323,7 +237,7 @@ TEST(TerminalSession, ReadsTypedBytesInTheLocalesCharacterSet) {
 TEST(TerminalSession, RefusesATerminalThatCannotDraw) {
   for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(term != nullptr ? term : "no TERM");
-    DemoOnPty demo({}, true, term);
+    ProgramOnPty demo(DemoOnPty({}, true, term));
     const int status = demo.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(demo.output.find('\x1b'), std::string::npos) << demo.output;
@@ -333,10 +247,10 @@ TEST(TerminalSession, RefusesATerminalThatCannotDraw) {
 }
 
 TEST(TerminalSession, SuspendsAndResumesCleanly) {
-  DemoOnPty demo({}, false);
+  ProgramOnPty demo(DemoOnPty({}, false));
   ASSERT_TRUE(demo.ReadUntil("terminal demo"));
   demo.Signal(SIGTSTP);
-  const int stopped = demo.Wait(true);
+  const int stopped = demo.Wait(ProgramOnPty::kTimeoutMs, true, ProgramOnPty::Until::kStop);
   EXPECT_TRUE(WIFSTOPPED(stopped)) << stopped;
   EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
   EXPECT_NE(After(demo.output, kPasteOn).find(kPasteOff), std::string::npos);

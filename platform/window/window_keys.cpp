@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "toolkit/cp437.h"
+#include "toolkit/utf8.h"
 
 namespace velmora {
 namespace {
@@ -95,6 +96,7 @@ constexpr ScancodeRow kScancodeRows[] = {
     {SDL_SCANCODE_LEFT, kLeft},
     {SDL_SCANCODE_RIGHT, kRight},
     {SDL_SCANCODE_PAUSE, kPause},
+    {SDL_SCANCODE_PRINTSCREEN, kPrintScreen},
     {SDL_SCANCODE_KP_DIVIDE, kKeypadDivide},
     {SDL_SCANCODE_KP_MULTIPLY, kKeypadMultiply},
     {SDL_SCANCODE_KP_MINUS, kKeypadSubtract},
@@ -112,31 +114,6 @@ constexpr ScancodeRow kScancodeRows[] = {
     {SDL_SCANCODE_KP_0, kKeypad0},
     {SDL_SCANCODE_KP_PERIOD, kKeypadDecimal},
 };
-
-// Decodes one UTF-8 sequence at `text`, advancing it; U+FFFD for a malformed one.
-char32_t NextCodePoint(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  const int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-  if (length == 0 || static_cast<int>(text.size()) < length) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    if ((next >> 6) != 2) {
-      text.remove_prefix(1);
-      return 0xFFFD;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return code;
-}
 
 }  // namespace
 
@@ -215,13 +192,10 @@ void WindowKeys::KeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
     }
     return;
   }
-  // With Ctrl or Alt, a letter or digit goes by what the layout prints on the key, so Alt-S
-  // is the key marked S on any layout.
-  if (TypesText(*key) && event.keysym.sym > 0 && event.keysym.sym < 128) {
-    if (const std::optional<PcKey> marked = KeyOfUnshifted(static_cast<char>(event.keysym.sym))) {
-      key = marked;
-    }
-  }
+  // With Ctrl or Alt, a key goes by what the layout prints on it: SDL's key code is that
+  // character, unshifted.
+  const SDL_Keycode sym = event.keysym.sym;
+  key = PrintedKey(*key, modifiers, sym > 0 && sym < 128 ? static_cast<char32_t>(sym) : 0);
   dropText_ = true;
   if (ctrlCIsBreak_ && modifiers.ctrl && !modifiers.alt && *key == PcKey::kC) {
     keys.PushBreak();
@@ -248,9 +222,12 @@ void WindowKeys::Text(const char* utf8, KeyQueue& keys) {
   }
   std::string_view text(utf8);
   while (!text.empty()) {
-    if (const std::optional<std::uint8_t> byte = Cp437OfUnicode(NextCodePoint(text));
-        byte && *byte >= 32) {
-      keys.Push(textKey_ ? TypedPair(*textKey_, *byte) : KeyStroke{*byte, 0});
+    const Utf8Read read = ReadUtf8(text);
+    const bool whole = read.status == Utf8Read::Status::kComplete;
+    text.remove_prefix(whole ? read.length : 1);
+    if (const std::optional<std::uint8_t> byte = Cp437OfUnicode(read.codePoint);
+        whole && byte && *byte >= 32) {
+      keys.Push(*BiosPair(TypedCharacter{*byte, textKey_}));
     }
   }
   textKey_.reset();

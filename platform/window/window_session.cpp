@@ -3,9 +3,7 @@
 #include "platform/window/window_session.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <variant>
 
 #include "platform/launch/program_end.h"
+#include "platform/launch/quiet_stderr.h"
 #include "platform/pixels/vga_font.h"
 #include "platform/window/window_machine.h"
 #include "platform/window/window_view.h"
@@ -35,36 +34,6 @@ int Fail(const char* what, const char* detail) {
   std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, detail);
   return 1;
 }
-
-// While the program runs, what libraries print (ALSA's lines when there is no sound card) goes
-// nowhere rather than onto the terminal the window was started from; the program's own
-// messages come before and after.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && devNull >= 0) {
-      ::dup2(devNull, 2);
-    }
-    if (devNull >= 0) {
-      ::close(devNull);
-    }
-  }
-  ~QuietStderr() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, 2);
-      ::close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 }  // namespace
 
@@ -149,7 +118,7 @@ int RunInWindow(const WindowOptions& options, const std::function<ProgramExit(Ma
       if (signal == SIGINT && options.ctrlCIsBreak) {
         keys.PushBreak();
       } else {
-        throw ProgramExit{128 + signal, {}, signal};
+        throw SignalExit(signal);
       }
     };
     if (opened) {
@@ -166,7 +135,7 @@ int RunInWindow(const WindowOptions& options, const std::function<ProgramExit(Ma
   }
   if (result.signal == 0 && pendingSignal != 0 &&
       !(pendingSignal == SIGINT && options.ctrlCIsBreak)) {
-    result = ProgramExit{128 + pendingSignal, result.consoleLine, pendingSignal};
+    result = SignalExit(pendingSignal, result.consoleLine);
   }
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

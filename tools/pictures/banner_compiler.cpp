@@ -45,7 +45,7 @@ Compiled CompileBanner(const CommandLine& args, const std::string& text) {
       started = line == "[text]";
       continue;
     }
-    const Cp437Line bytes = Cp437FromUtf8(line);
+    const Cp437Line bytes = Cp437OfUtf8Line(line);
     if (!bytes.error.empty()) {
       return CompileFailure("line " + std::to_string(lines.size() + 1) + ": " + bytes.error);
     }

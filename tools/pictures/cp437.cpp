@@ -1,35 +1,36 @@
 // Lines of UTF-8 to CP437 bytes and back, through the toolkit's table.
 #include "tools/pictures/cp437.h"
 
+#include "toolkit/utf8.h"
+
 namespace velmora {
 
-Cp437Line Cp437FromUtf8(std::string_view utf8) {
+Cp437Line Cp437OfUtf8Line(std::string_view utf8) {
   Cp437Line line;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    if (i + extra >= utf8.size() && extra > 0) {
+    const Utf8Read read = ReadUtf8(utf8.substr(i));
+    if (read.status == Utf8Read::Status::kNeedMore) {
       line.error = "a UTF-8 sequence is cut off";
       return line;
     }
-    for (int k = 1; k <= extra; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (read.status == Utf8Read::Status::kInvalid) {
+      line.error = "byte " + std::to_string(i + 1) + " is not UTF-8";
+      return line;
     }
-    const std::optional<std::uint8_t> byte = Cp437OfUnicode(c);
+    const std::optional<std::uint8_t> byte = Cp437OfUnicode(read.codePoint);
     if (!byte) {
-      line.error = "character " + std::string(utf8.substr(i, extra + 1)) + " at byte " +
+      line.error = "character " + std::string(utf8.substr(i, read.length)) + " at byte " +
                    std::to_string(i + 1) + " has no code page 437 form";
       return line;
     }
     line.bytes.push_back(*byte);
-    i += extra + 1;
+    i += read.length;
   }
   return line;
 }
 
-std::string Utf8FromCp437(const std::vector<std::uint8_t>& bytes) {
+std::string Utf8OfCp437Line(const std::vector<std::uint8_t>& bytes) {
   std::string out;
   for (std::uint8_t byte : bytes) {
     out += Utf8OfCp437(byte);

@@ -17,9 +17,9 @@ struct Cp437Line {
   std::vector<std::uint8_t> bytes;
   std::string error;  // empty when the whole line converted
 };
-Cp437Line Cp437FromUtf8(std::string_view utf8);
+Cp437Line Cp437OfUtf8Line(std::string_view utf8);
 
 // CP437 bytes back to UTF-8, for tools that print what they read.
-std::string Utf8FromCp437(const std::vector<std::uint8_t>& bytes);
+std::string Utf8OfCp437Line(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace velmora

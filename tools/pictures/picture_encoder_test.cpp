@@ -137,6 +137,7 @@ TEST(PictureSource, NamesTheLineAtFault) {
       {"[text]\n" + std::string(81, 'a') + "\n", "line 2: the text is wider than 80 columns"},
       {"[text]\na\n[fg]\ng\n", "line 4: 'g' is not a hex digit"},
       {"[text]\n€\n", "line 2: character € at byte 1 has no code page 437 form"},
+      {"[text]\nab\xc0\xaf\n", "line 2: byte 3 is not UTF-8"},  // an overlong slash
       {"[text]\n" + std::string(26, '\n') + "a\n", "line 28: a layer has more than 25 rows"},
       {"a\n", "no [text] layer"},
   };
@@ -186,8 +187,8 @@ TEST(BannerRules, FindsTheSpacedOutName) {
 
 TEST(Cp437, ReadsTheDrawingGlyphsOfAUtf8Line) {
   const std::vector<std::uint8_t> bytes{223, 220, 219, 176, 177, 178, 171, 172, 253, 1, 127};
-  EXPECT_EQ(Cp437FromUtf8("▀▄█░▒▓½¼²☺⌂").bytes, bytes);
-  EXPECT_EQ(Utf8FromCp437(bytes), "▀▄█░▒▓½¼²☺⌂");
+  EXPECT_EQ(Cp437OfUtf8Line("▀▄█░▒▓½¼²☺⌂").bytes, bytes);
+  EXPECT_EQ(Utf8OfCp437Line(bytes), "▀▄█░▒▓½¼²☺⌂");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::size_t FilledLength(std::string_view line) {
 // Fills one row of one layer; returns an error text or "".
 std::string ReadLayerLine(PictureSource& picture, Layer layer, int row, std::string_view line) {
   if (layer == Layer::kText) {
-    const Cp437Line glyphs = Cp437FromUtf8(line);
+    const Cp437Line glyphs = Cp437OfUtf8Line(line);
     if (!glyphs.error.empty()) {
       return glyphs.error;
     }
@@ -153,7 +153,7 @@ std::string WritePictureSource(const PictureSource& picture) {
       fg += kHex[ForegroundOf(cell.attribute)];
       bg += kHex[BackgroundOf(cell.attribute) + (BlinksIn(cell.attribute) ? 8 : 0)];
     }
-    text += Utf8FromCp437(glyphs) + "\n";
+    text += Utf8OfCp437Line(glyphs) + "\n";
     foreground += fg + "\n";
     background += bg + "\n";
   }

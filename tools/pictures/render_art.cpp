@@ -30,7 +30,7 @@ template <std::size_t N>
 std::string BannerText(const std::array<std::string_view, N>& lines) {
   std::string text;
   for (const std::string_view line : lines) {
-    text += Utf8FromCp437({line.begin(), line.end()}) + "\n";
+    text += Utf8OfCp437Line({line.begin(), line.end()}) + "\n";
   }
   return text;
 }

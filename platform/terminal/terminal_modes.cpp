@@ -1,0 +1,117 @@
+// The table of terminal modes, in the order they are set (and reset in reverse):
+// - bracketed paste (2004): pastes marked, so a pasted line reaches the keyboard buffer whole;
+//   the shell resets it before it runs a command (fg included), so it is set again on SIGCONT.
+// - xterm's metaSendsEscape (1036): by default xterm sends Alt and a key as the key's
+//   character with the eighth bit set (Alt-S types "ó"). Asked first, so a terminal that has
+//   it on keeps it; not on the Linux console, which would print the report request's final
+//   byte. Under GNU screen the request also reaches the terminal outside (tmux passes it on
+//   only with its allow-passthrough option).
+// - the progressive keyboard protocol (kitty's, flag 1): asked with the device attributes
+//   query after it, which every terminal answers; pushed only when the flags reply comes
+//   first, popped on the way out.
+#include "platform/terminal/terminal_modes.h"
+
+namespace velmora {
+namespace {
+
+bool NotLinuxConsole(const TerminalTraits& traits) { return !traits.linuxConsole; }
+
+constexpr std::array<TerminalMode, TerminalModes::kRows> kModes = {{
+    {.set = "\x1b[?2004h", .reset = "\x1b[?2004l", .againAfterStop = true},
+    {.set = "\x1b[?1036h",
+     .reset = "\x1b[?1036l",
+     .ask = "\x1b[?1036$p",
+     .reported = 1036,
+     .passThrough = true,
+     .appliesTo = NotLinuxConsole},
+    {.set = "\x1b[>1u", .reset = "\x1b[<u", .ask = "\x1b[?u\x1b[c", .whenOffered = true},
+}};
+
+}  // namespace
+
+std::string PassedThrough(std::string_view bytes, Multiplexer multiplexer) {
+  if (multiplexer == Multiplexer::kScreen) {
+    return "\x1bP" + std::string(bytes) + "\x1b\\";
+  }
+  if (multiplexer == Multiplexer::kTmux) {
+    std::string doubled;
+    for (const char c : bytes) {
+      doubled += c;
+      if (c == '\x1b') {
+        doubled += c;
+      }
+    }
+    return "\x1bPtmux;" + doubled + "\x1b\\";
+  }
+  return {};
+}
+
+const TerminalMode& TerminalModes::Row(std::size_t i) { return kModes[i]; }
+
+TerminalModes::TerminalModes(const TerminalTraits& traits, Multiplexer outside) {
+  for (std::size_t i = 0; i < kRows; ++i) {
+    const TerminalMode& row = kModes[i];
+    state_[i].applies = row.appliesTo == nullptr || row.appliesTo(traits);
+    state_[i].wanted = state_[i].applies && !row.whenOffered;
+    if (row.passThrough) {
+      setOutside_[i] = PassedThrough(row.set, outside);
+      resetOutside_[i] = PassedThrough(row.reset, outside);
+    }
+  }
+}
+
+std::string TerminalModes::Set(std::size_t i) {
+  state_[i].active = 1;
+  return std::string(kModes[i].set) + setOutside_[i];
+}
+
+std::string TerminalModes::Enter(bool first) {
+  std::string bytes;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    if (first && state_[i].applies) {
+      bytes += kModes[i].ask;
+    }
+    if (state_[i].wanted) {
+      bytes += Set(i);
+    }
+  }
+  return bytes;
+}
+
+std::string TerminalModes::Offered() {
+  std::string bytes;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    if (kModes[i].whenOffered && state_[i].applies && !state_[i].wanted) {
+      state_[i].wanted = true;
+      bytes += Set(i);
+    }
+  }
+  return bytes;
+}
+
+void TerminalModes::Reported(ModeReport report) {
+  for (std::size_t i = 0; i < kRows; ++i) {
+    if (kModes[i].reported != 0 && kModes[i].reported == report.mode &&
+        (report.state == 1 || report.state == 3)) {
+      state_[i].wasSet = 1;
+    }
+  }
+}
+
+std::string TerminalModes::Continue() const {
+  std::string bytes;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    if (state_[i].active && kModes[i].againAfterStop) {
+      bytes += std::string(kModes[i].set) + setOutside_[i];
+    }
+  }
+  return bytes;
+}
+
+void TerminalModes::Left() {
+  for (State& state : state_) {
+    state.active = 0;
+  }
+}
+
+}  // namespace velmora
