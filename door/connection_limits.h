@@ -1,7 +1,11 @@
-// Who may start a connection now: at most `maxSessions` at once over all clients and
-// `perAddress` from any one address. The server asks before it serves a connection and tells
-// it when the connection has ended; refused connections are told why in the words below.
+// Who may connect now, counted as OpenSSH counts: connections that have not logged in yet
+// ("startups") apart from sessions. Startups are bounded overall with a random early drop
+// (from `start` on, `rate` percent of newcomers are closed, rising to all at `full`) and per
+// address; sessions are bounded overall and per address. An address is counted as the caller
+// it stands for: an IPv4-mapped IPv6 address as its IPv4 address, an IPv6 caller by its /64.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <map>
 #include <optional>
@@ -22,22 +26,43 @@ inline constexpr Refusal kServerFull = {
 inline constexpr Refusal kAddressFull = {
     "velmora-door: too many sessions from your address at once; please finish one first",
     "address busy"};
+// Startups turned away are closed unanswered, as OpenSSH does: answering costs a handshake.
+inline constexpr Refusal kTooManyStarting = {"", "too many logging in"};
+inline constexpr Refusal kAddressStarting = {"", "address logging in too often"};
+
+struct StartupLimits {
+  int start = 10;
+  int rate = 30;  // percent
+  int full = 100;
+  int perAddress = 3;
+  bool operator==(const StartupLimits&) const = default;
+};
+
+// The key an address is counted by.
+std::string AddressKey(const sockaddr* address);
 
 class ConnectionLimits {
  public:
-  ConnectionLimits(int maxSessions, int perAddress)
-      : maxSessions_(maxSessions), perAddress_(perAddress) {}
+  ConnectionLimits(int maxSessions, int perAddress, StartupLimits startups)
+      : maxSessions_(maxSessions), perAddress_(perAddress), startups_(startups) {}
 
-  // nullopt when the connection is admitted (and counted); otherwise the line to send.
-  std::optional<Refusal> Admit(const std::string& address);
-  void Release(const std::string& address);
-  int active() const { return active_; }
+  // A new connection, counted as a startup when admitted. `roll` is a random number in 0..99.
+  std::optional<Refusal> AdmitStartup(const std::string& key, int roll);
+  // Its login: when admitted, the startup becomes a session.
+  std::optional<Refusal> AdmitSession(const std::string& key);
+  void EndStartup(const std::string& key);
+  void EndSession(const std::string& key);
+  int startups() const { return startupCount_; }
+  int sessions() const { return sessionCount_; }
 
  private:
   int maxSessions_;
   int perAddress_;
-  int active_ = 0;
-  std::map<std::string, int> byAddress_;
+  StartupLimits startups_;
+  int startupCount_ = 0;
+  int sessionCount_ = 0;
+  std::map<std::string, int> startupsByAddress_;
+  std::map<std::string, int> sessionsByAddress_;
 };
 
 }  // namespace velmora::door

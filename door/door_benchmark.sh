@@ -4,13 +4,18 @@
 # Prints per count: sessions passed/failed (every file checked), the connect time (client start
 # to the first byte of the form) as median and 95th percentile, the server's CPU per session
 # (door, connection processes and forms together) and its memory per session at the peak (PSS).
+# Then the same for telnet: TELNET_COUNT (default 100) scripted telnet callers at once, each
+# through the prompt to its own saved request; the time to the prompt and from the answer to
+# the form's first byte, CPU and memory the same way.
 # Usage: door_benchmark.sh BUILD_DIR [COUNT...]     (not run by scripts/test)
 set -euo pipefail
 build="$(realpath "${1:-build}")"
 shift || true
 counts=("${@:-200}")
 [ $# -gt 0 ] || counts=(200 500)
+telnet_count="${TELNET_COUNT:-100}"
 door="$build/bin/velmora-door"
+callers="$build/tests/door_telnet_e2e"
 ulimit -n 65536 2>/dev/null || true
 
 pss_kb() {  # PSS of a process and everything below it, in kB
@@ -19,6 +24,15 @@ pss_kb() {  # PSS of a process and everything below it, in kB
     total=$((total + $(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup 2>/dev/null || echo 0)))
   done
   echo "$total"
+}
+checked() {  # COUNT ROOT: how many of bench1..COUNT saved a whole request of their own
+  local passed=0 i file
+  for i in $(seq "$1"); do
+    file="$(grep -l -x -F "handle - bench$i"$'\r' "$2"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
+    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
+      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
+  done
+  echo "$passed"
 }
 keys() {
   sleep 1; printf '\r%s\r\x1b[6~%s' "$1" "$2"; sleep 0.5; printf '\r\x1bs'
@@ -42,7 +56,8 @@ for count in "${counts[@]}"; do
   root="$work/root"
   mkdir -p "$root"
   "$door" --listen 127.0.0.1:0 --root "$root" --max-sessions $((count + 16)) \
-    --per-address $((count + 16)) 2>"$root/door.log" &
+    --per-address $((count + 16)) --max-startups $((count + 16)):30:$((count + 16)) \
+    --per-address-startups $((count + 16)) 2>"$root/door.log" &
   server=$!
   for _ in $(seq 100); do
     port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
@@ -69,12 +84,7 @@ for count in "${counts[@]}"; do
   cpu_ms=$(( (utime + stime + cutime + cstime) * 1000 / $(getconf CLK_TCK) ))
   kill -TERM "$server"
   wait "$server" || true
-  passed=0
-  for i in $(seq "$count"); do
-    file="$(grep -l -x -F "handle - bench$i"$'\r' "$root"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
-    [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] &&
-      grep -q -x -F " who$i"$'\r' "$file" && [ "$(wc -l <"$file")" = 36 ] && passed=$((passed + 1))
-  done
+  passed="$(checked "$count" "$root")"
   sort -n "$work"/connect-* >"$work/connect"
   median="$(awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}' "$work/connect")"
   p95="$(awk '{a[NR]=$1} END {print a[int(NR*0.95)]}' "$work/connect")"
@@ -87,3 +97,42 @@ for count in "${counts[@]}"; do
   fi
   rm -rf "$work"
 done
+
+# --- telnet
+work="$(mktemp -d)"
+root="$work/root"
+mkdir -p "$root"
+places=$((telnet_count + 16))
+"$door" --listen 127.0.0.1:0 --telnet 127.0.0.1:0 --root "$root" --max-sessions "$places" \
+  --per-address "$places" --max-startups "$places:30:$places" --per-address-startups "$places" \
+  2>"$root/door.log" &
+server=$!
+for _ in $(seq 100); do
+  port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+"$callers" callers "$port" "$telnet_count" >"$work/callers" &
+callers_pid=$!
+peak=0
+for _ in $(seq 20); do
+  sleep 0.5
+  now="$(pss_kb "$server")"
+  [ "$now" -gt "$peak" ] && peak="$now"
+done
+wait "$callers_pid" || true
+sleep 3
+read -r utime stime cutime cstime < <(cut -d' ' -f14-17 /proc/"$server"/stat)
+cpu_ms=$(( (utime + stime + cutime + cstime) * 1000 / $(getconf CLK_TCK) ))
+kill -TERM "$server"
+wait "$server" || true
+passed="$(checked "$telnet_count" "$root")"
+percentile() { sort -n | awk -v p="$1" '{a[NR]=$1} END {i=int(NR*p); if (i<1) i=1; print a[i]}'; }
+prompt_median="$(cut -d' ' -f2 "$work/callers" | percentile 0.5)"
+form_median="$(cut -d' ' -f3 "$work/callers" | percentile 0.5)"
+form_p95="$(cut -d' ' -f3 "$work/callers" | percentile 0.95)"
+echo "$telnet_count telnet callers: $passed passed, $((telnet_count - passed)) failed; prompt ${prompt_median} ms median; form's first byte ${form_median} ms median, ${form_p95} ms p95 after the answer; CPU $((cpu_ms / telnet_count)) ms per session; memory $((peak / telnet_count)) kB PSS per session at the peak"
+if [ "$passed" != "$telnet_count" ]; then
+  sed -n 's/^[^ ]* [^ ]* [^ ]* \(.*\) saved .*/\1/p' "$root/door.log" | sort | uniq -c | sed 's/^/   /'
+fi
+rm -rf "$work"

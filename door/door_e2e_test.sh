@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # velmora-door end to end, with Debian's OpenSSH client against a door on 127.0.0.1:
 #   join      a whole joinform session in tmux; VEL_CODE.APP byte for byte; exit 0 passed back
+#   telnet    the same joinform session with Debian's telnet client in tmux, through the prompt
 #   order     a whole orderform session in tmux: F1 live on the silent timer, a resize, the
 #             file, exit 0
 #   refusals  exec, SFTP, forwarding both ways, a second channel, a wrong login name, a client
@@ -23,9 +24,10 @@ printBanner="$(realpath "$3")"
 printLogo="$(realpath "$4")"
 contact="$5"
 sessions="${6:-50}"
-# The sandbox test keeps its root outside /tmp, which the forms see empty, and where the user
-# nobody can reach it, so that the cover over the root folder is what it checks: in the build
-# folder, or in /var/tmp when the build is below /tmp or in a home closed to others (root's).
+# The sandbox test keeps its root outside /tmp, which the forms see empty, and where other users
+# (the forms' own) can reach it, so that the cover over the root folder is what it checks: in
+# the build folder, or in /var/tmp when the build is below /tmp or in a home closed to others
+# (root's).
 if [ "$mode" = sandbox ]; then
   parent="$PWD"
   case "$(realpath "$parent")/" in /tmp/*) parent=/var/tmp ;; esac
@@ -103,6 +105,22 @@ wait_status() {
 # A lone Esc needs a pause on both sides: remote terminals wait longer for what may follow.
 escape() { sleep 1.5; send Escape; sleep 1.5; }
 
+# The joinform session of the join and telnet modes, from the opening screen to the end.
+join_session() {
+  wait_for "v e l m o r a !"
+  send Enter
+  wait_for "c o d e r"
+  send Down; sleep 0.5; send Enter
+  wait_for "handle/nick"
+  send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
+  send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
+  send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
+  send M-s
+  wait_for "done..." 10
+  escape
+  wait_for "c o d e r"
+  escape
+}
 expected_request() {  # HANDLE WHO1
   "$printLogo"
   printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
@@ -160,6 +178,17 @@ keys_break() { sleep 8; printf '\x03'; sleep 60; }
 keys_every() { for _ in $(seq "$2"); do sleep "$1"; printf 'a'; done; }
 keys_flood() { sleep 1; head -c 4000 /dev/zero | tr '\0' 'x'; sleep 30; }
 
+# hold_session OUT: an orderform session left waiting in the background until end_held.
+held=()
+hold_session() {
+  feed_ssh order "$1" keys_none 60 &
+  held+=("$!")
+}
+end_held() {
+  for pid in "${held[@]}"; do kill $(descendants "$pid") "$pid" 2>/dev/null || true; done
+  held=()
+}
+
 descendants() {  # PID: every process below it
   local children
   children="$(cat /proc/"$1"/task/*/children 2>/dev/null || true)"
@@ -181,20 +210,25 @@ case "$mode" in
   join)
     start_server join
     tmux_ssh join
-    wait_for "v e l m o r a !"
-    send Enter
-    wait_for "c o d e r"
-    send Down; sleep 0.5; send Enter
-    wait_for "handle/nick"
-    send -l ann; send Enter; send -l "Ann Other"; sleep 0.3; send Up; sleep 0.3
-    send NPage; sleep 1; send -l "c, asm"; sleep 0.3; send NPage; sleep 1
-    send Down; sleep 0.3; send Down; sleep 0.3; send -l fun; sleep 0.3; send Enter; sleep 0.5
-    send M-s
-    wait_for "done..." 10
-    escape
-    wait_for "c o d e r"
-    escape
+    join_session
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
+    expected_application >"$work/expected"
+    compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
+    log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
+    ;;
+  telnet)
+    # Debian's telnet client, as a caller without a BBS terminal would use it: the prompt,
+    # then the same session; the form draws for the terminal type telnet reports (TTYPE).
+    start_server telnet --telnet 127.0.0.1:0
+    telnet_port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
+      "$root/door.log")"
+    [ -n "$telnet_port" ] || fail "no telnet listener"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+      "env -i PATH=\"$PATH\" LANG=C.UTF-8 TERM=xterm-256color telnet -8 -E 127.0.0.1 $telnet_port; echo \$? >'$work/status'; exec sleep 300"
+    wait_for "type join"
+    send -l join; send Enter
+    join_session
+    wait_status >/dev/null  # telnet ends once the door has closed the connection
     expected_application >"$work/expected"
     compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
@@ -280,14 +314,15 @@ case "$mode" in
     exec 5<&-
     log_has "handshake timed out"
     log_has "bad handshake"
-    # Two connections held open from this address; a third is turned away with its line.
-    exec 5<>"/dev/tcp/127.0.0.1/$port" 6<>"/dev/tcp/127.0.0.1/$port"
-    sleep 0.3
+    # Two sessions from this address; a third is turned away with its line.
+    hold_session "$work/first"
+    hold_session "$work/second"
+    wait_forms "$server" orderform 2
     status=0; sshc -tt order@127.0.0.1 </dev/null >"$work/third" 2>&1 || status=$?
     grep -q "too many sessions from your address" "$work/third" ||
       fail "a third session from one address was let in ($status: $(cat "$work/third"))"
-    exec 5<&- 6<&-
-    sleep 3.5
+    end_held
+    sleep 1
     # And still it serves: Ctrl-Break's exit status comes back to the client.
     status=0; feed_ssh order "$work/served" keys_break || status=$?
     [ "$status" = 255 ] || fail "the door stopped serving ($status: $(tail -c 300 "$work/served"))"
@@ -306,11 +341,11 @@ case "$mode" in
     grep -q "input came faster than a person types" "$work/flood" ||
       fail "input rate: $(tail -c 300 "$work/flood")"
     log_has "orderform input rate, signal HUP"
-    exec 5<>"/dev/tcp/127.0.0.1/$port"
-    sleep 0.3
+    hold_session "$work/held"
+    wait_forms "$server" orderform 1
     status=0; sshc -tt order@127.0.0.1 </dev/null >"$work/full" 2>&1 || status=$?
     grep -q "all places are taken right now" "$work/full" || fail "full: $(cat "$work/full")"
-    exec 5<&-
+    end_held
     log_has "refused: server full"
     start_server whole --session-time 3
     status=0; feed_ssh order "$work/session-time" keys_every 0.5 40 || status=$?
@@ -364,15 +399,19 @@ case "$mode" in
     folderA="$root/sessions/$(basename "$(readlink /proc/"$a"/cwd)")"
     folderB="$root/sessions/$(basename "$(readlink /proc/"$b"/cwd)")"
     [ "$folderA" != "$folderB" ] || fail "two sessions share $folderA"
+    uid_of() { awk '/^Uid:/ { print $2 }' /proc/"$1"/status; }
+    [ "$(uid_of "$a")" != "$(uid_of "$b")" ] || fail "two sessions' forms share uid $(uid_of "$a")"
     for pid in "$a" "$b"; do
-      grep -qE "^Uid:\s+65534\s+65534\s+65534\s+65534$" /proc/"$pid"/status || fail "form $pid is not nobody"
+      grep -qE "^Uid:\s+(2[0-9]{9})\s+\1\s+\1\s+\1$" /proc/"$pid"/status ||
+        fail "form $pid does not run as a session's own uid: $(grep Uid: /proc/"$pid"/status)"
       grep -qE "^NoNewPrivs:\s+1$" /proc/"$pid"/status || fail "form $pid may gain privileges"
       grep -qE "^Max open files +64 +64" /proc/"$pid"/limits || fail "form $pid has no file limit"
       grep -qE "^Max processes +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no process limit"
       grep -qE "^Max address space +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no memory limit"
     done
     # As A's form sees the machine: its own folder, nothing else of the door's.
-    as_a() { nsenter -t "$a" -m -p -r -w -S 65534 -G 65534 -- "$@"; }  # -r: A's root, a chroot's too
+    # -r: A's own root, which in a chroot is not its mount namespace's.
+    as_a() { nsenter -t "$a" -m -p -r -w -S "$(uid_of "$a")" -G "$(uid_of "$a")" -- "$@"; }
     [ "$(as_a ls -A "$root/sessions")" = "$(basename "$folderA")" ] ||
       fail "A sees in sessions/: $(as_a ls -A "$root/sessions")"
     as_a test -e "$folderB" && fail "A can reach B's folder"
@@ -409,7 +448,8 @@ case "$mode" in
     fi
     ;;
   load)
-    start_server load --max-sessions "$((sessions + 8))" --per-address "$((sessions + 8))"
+    start_server load --max-sessions "$((sessions + 8))" --per-address "$((sessions + 8))" \
+      --max-startups "$((sessions + 8)):30:$((sessions + 8))" --per-address-startups "$((sessions + 8))"
     pids=()
     for i in $(seq "$sessions"); do
       feed_ssh order "$work/load-$i" keys_request "load$i" "who$i" &

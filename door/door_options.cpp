@@ -10,15 +10,19 @@ namespace velmora::door {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: velmora-door [--listen ADDRESS:PORT] [--root DIR] [--user NAME]\n"
+    "usage: velmora-door [--listen ADDRESS:PORT|none] [--telnet ADDRESS:PORT] [--root DIR]\n"
+    "                    [--user NAME]\n"
     "                    [--joinform PATH] [--orderform PATH]\n"
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
     "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
-    "                    [--backlog N] [-h | --help] [--version]\n"
-    "Serves joinform (login name join) and orderform (login name order) over SSH.\n"
+    "                    [--max-startups START:RATE:FULL] [--per-address-startups N]\n"
+    "                    [--backlog N] [--uid-base UID] [-h | --help] [--version]\n"
+    "Serves joinform (login name join) and orderform (login name order) over SSH, and\n"
+    "with --telnet over telnet too (the caller types join or order; no encryption).\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
-    "  --per-address 4 --auth-time 30 --idle-time 600 --session-time 3600 --input-rate 4096\n"
-    "  --backlog 1024\n";
+    "  --per-address 4 --auth-time 15 --idle-time 600 --session-time 3600 --input-rate 4096\n"
+    "  --max-startups 10:30:100 --per-address-startups 3 --backlog 1024\n"
+    "  --uid-base 2000000000\n";
 
 using TextField = std::string DoorOptions::*;
 using NumberField = int DoorOptions::*;
@@ -29,7 +33,7 @@ struct OptionRow {
   int least;  // smallest number allowed
 };
 
-constexpr std::array<OptionRow, 12> kOptions = {{
+constexpr std::array<OptionRow, 16> kOptions = {{
     {"--root", &DoorOptions::root, 0},
     {"--user", &DoorOptions::user, 0},
     {"--joinform", &DoorOptions::joinform, 0},
@@ -41,7 +45,11 @@ constexpr std::array<OptionRow, 12> kOptions = {{
     {"--session-time", &DoorOptions::sessionSeconds, 1},
     {"--input-rate", &DoorOptions::inputBytesPerSecond, 16},
     {"--backlog", &DoorOptions::backlog, 1},
+    {"--per-address-startups", NumberField{}, 1},
+    {"--uid-base", &DoorOptions::uidBase, 1},
     {"--listen", TextField{}, 0},
+    {"--telnet", TextField{}, 0},
+    {"--max-startups", TextField{}, 0},
 }};
 
 std::optional<int> Number(const std::string& text, int least) {
@@ -80,6 +88,21 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text) {
   return ListenAddress{host, port};
 }
 
+std::optional<StartupLimits> ParseStartups(const std::string& text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = text.find(':', first == std::string::npos ? first : first + 1);
+  if (first == std::string::npos || second == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto start = Number(text.substr(0, first), 1);
+  const auto rate = Number(text.substr(first + 1, second - first - 1), 0);
+  const auto full = Number(text.substr(second + 1), 1);
+  if (!start || !rate || !full || *rate > 100 || *start > *full) {
+    return std::nullopt;
+  }
+  return StartupLimits{*start, *rate, *full, StartupLimits{}.perAddress};
+}
+
 std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std::string>& args) {
   DoorOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -103,13 +126,36 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       return Mistake(arg + " needs a value");
     }
     const std::string& value = args[++i];
-    if (row->name == "--listen") {
+    if (row->name == "--listen" && value == "none") {
+      options.listenHost.clear();  // telnet instead of SSH
+      options.listenPort.clear();
+    } else if (row->name == "--listen") {
       const auto address = ParseListenAddress(value);
       if (!address) {
         return Mistake("--listen wants ADDRESS:PORT, not " + value);
       }
       options.listenHost = address->host;
       options.listenPort = address->port;
+    } else if (row->name == "--telnet") {
+      const auto address = ParseListenAddress(value);
+      if (!address) {
+        return Mistake("--telnet wants ADDRESS:PORT, not " + value);
+      }
+      options.telnetHost = address->host;
+      options.telnetPort = address->port;
+    } else if (row->name == "--max-startups") {
+      const auto startups = ParseStartups(value);
+      if (!startups) {
+        return Mistake("--max-startups wants START:RATE:FULL, not " + value);
+      }
+      options.startups = {startups->start, startups->rate, startups->full,
+                          options.startups.perAddress};
+    } else if (row->name == "--per-address-startups") {
+      const auto number = Number(value, row->least);
+      if (!number) {
+        return Mistake(arg + " wants a whole number of at least 1, not " + value);
+      }
+      options.startups.perAddress = *number;
     } else if (const auto* text = std::get_if<TextField>(&row->field)) {
       if (value.empty()) {
         return Mistake(arg + " needs a value");
@@ -123,6 +169,9 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       }
       options.*std::get<NumberField>(row->field) = *number;
     }
+  }
+  if (options.listenHost.empty() && options.telnetHost.empty()) {
+    return Mistake("--listen none needs --telnet");
   }
   return options;
 }

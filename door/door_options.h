@@ -7,22 +7,30 @@
 #include <variant>
 #include <vector>
 
+#include "door/connection_limits.h"
+
 namespace velmora::door {
 
 struct DoorOptions {
   std::string listenHost = "127.0.0.1";
   std::string listenPort = "2222";
+  std::string telnetHost;  // empty: no telnet listener
+  std::string telnetPort;
   std::string root = ".";
   std::string user = "nobody";  // whom the forms run as when the server is root
   std::string joinform;         // empty: beside the velmora-door binary
   std::string orderform;
   int maxSessions = 64;
   int perAddress = 4;
-  int authSeconds = 30;
+  StartupLimits startups;  // connections not logged in yet
+  int authSeconds = 15;
   int idleSeconds = 10 * 60;
   int sessionSeconds = 60 * 60;
   int inputBytesPerSecond = 4096;
   int backlog = 1024;
+  // Run by root, each connection and its form run as a uid of their own from this range
+  // (one per place: --max-sessions plus the startups' full bound), checked unused at start.
+  int uidBase = 2000000000;
 };
 
 struct OptionsMessage {
@@ -38,5 +46,8 @@ struct ListenAddress {
   std::string port;
 };
 std::optional<ListenAddress> ParseListenAddress(const std::string& text);
+
+// "START:RATE:FULL" as OpenSSH's MaxStartups: 0 < START <= FULL, RATE a percentage.
+std::optional<StartupLimits> ParseStartups(const std::string& text);
 
 }  // namespace velmora::door

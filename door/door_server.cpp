@@ -1,16 +1,25 @@
-// The listener. It never reads a byte from a client: each accepted connection is handed to a
-// process of its own (door_session), and this one only counts, reaps and stops them.
+// The monitor. It never reads a byte from a client: it owns the listeners, the limits, ROOT
+// and the host key, forks an unprivileged connection process per accepted connection
+// (connection_process) and answers what those ask over their control sockets: a session place
+// after the login, then the form, started in its sandbox as the session's own user. When a
+// connection's process ends, what is left of its sandbox goes with it, the saved files are
+// handed to the door's own user and the place is free again.
 #include "door/door_server.h"
 
-#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +31,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "door/connection_limits.h"
-#include "door/door_session.h"
+#include "door/connection_process.h"
+#include "door/form_process.h"
 #include "door/host_key.h"
+#include "door/root_folder.h"
 #include "door/session_log.h"
 
 namespace velmora::door {
@@ -36,21 +48,28 @@ volatile sig_atomic_t stopSignal = 0;
 void OnStop(int signal) { stopSignal = signal; }
 void OnChild(int) {}
 
-// Connections turned away by the limits are still answered in SSH, by a process each, but only
-// this many at once; beyond that they are closed unanswered.
-constexpr int kRefusersPerSession = 1;
 // How long sessions have to end after they were told the server stops.
 constexpr int kStopGraceSeconds = 15;
+
+constexpr Refusal kNoRoot = {
+    "velmora-door: the server cannot keep your answers right now; please try again later",
+    "root unusable"};
+constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
-struct Child {
-  std::string address;
-  std::string folder;  // empty for a refused connection
-};
+void LogLine(const std::string& client, const std::string& ending) {
+  SessionRecord record;
+  record.endedAt = std::time(nullptr);
+  record.client = client;
+  record.program = "-";
+  record.ending = ending;
+  const std::string line = SessionLogLine(record) + "\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
 
 std::string Numeric(const sockaddr_storage& address, std::string* port) {
   char host[NI_MAXHOST];
@@ -64,27 +83,23 @@ std::string Numeric(const sockaddr_storage& address, std::string* port) {
   return host;
 }
 
-int Listen(const DoorOptions& options, std::string* error) {
+int Listen(const std::string& host, const std::string& port, int backlog, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  if (const int rc =
-          ::getaddrinfo(options.listenHost.c_str(), options.listenPort.c_str(), &hints, &found);
-      rc != 0) {
-    *error = std::string("cannot listen on ") + options.listenHost + ": " + gai_strerror(rc);
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    *error = std::string("cannot listen on ") + host + ": " + gai_strerror(rc);
     return -1;
   }
   int fd = -1;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd >= 0 &&
-        (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, options.backlog) != 0)) {
-      *error = "cannot listen on " + options.listenHost + ":" + options.listenPort + ": " +
-               std::strerror(errno);
+    if (fd >= 0 && (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, backlog) != 0)) {
+      *error = "cannot listen on " + host + ":" + port + ": " + std::strerror(errno);
       ::close(fd);
       fd = -1;
     }
@@ -121,10 +136,38 @@ std::string SessionStamp() {
   return stamp;
 }
 
+int Roll() {
+  unsigned value = 0;
+  (void)!::getrandom(&value, sizeof value, 0);
+  return static_cast<int>(value % 100);
+}
+
+// A listening socket and the protocol its connections speak.
+struct Listener {
+  int fd = -1;
+  Protocol protocol = Protocol::Ssh;
+};
+
+// One accepted connection, from its fork to the end of its last process.
+struct Child {
+  pid_t connection = -1;  // its connection process, while it lives
+  pid_t first = -1;       // its sandbox's first process, while it lives
+  int control = -1;
+  int slot = -1;
+  Protocol protocol = Protocol::Ssh;
+  std::string key;          // what the limits count it by
+  std::string client;       // "ADDRESS:PORT"
+  std::string environment;  // "CLIENT PORT SERVER PORT"
+  bool session = false;     // logged in and counted as a session
+  std::string sessionName;  // its folder under sessions/, once made
+};
+
 class DoorServer {
  public:
   explicit DoorServer(const DoorOptions& options)
-      : options_(options), limits_(options.maxSessions, options.perAddress) {}
+      : options_(options),
+        limits_(options.maxSessions, options.perAddress, options.startups),
+        slots_(options.maxSessions + options.startups.full, false) {}
   ~DoorServer() {
     if (bind_ != nullptr) {
       ssh_bind_free(bind_);
@@ -135,10 +178,31 @@ class DoorServer {
     if (!Prepare()) {
       return 1;
     }
+    std::vector<pollfd> watched;
+    std::vector<pid_t> owners;
     while (stopSignal == 0) {
-      pollfd listening{listen_, POLLIN, 0};
-      if (::poll(&listening, 1, 500) > 0) {
-        Accept();
+      watched.clear();
+      owners.clear();
+      for (const Listener& listener : listeners_) {
+        watched.push_back({listener.fd, POLLIN, 0});
+      }
+      for (const auto& [id, child] : children_) {
+        if (child.control >= 0) {
+          watched.push_back({child.control, POLLIN, 0});
+          owners.push_back(id);
+        }
+      }
+      if (::poll(watched.data(), watched.size(), 500) > 0) {
+        for (std::size_t i = 0; i < listeners_.size(); ++i) {
+          if ((watched[i].revents & POLLIN) != 0) {
+            Accept(listeners_[i]);
+          }
+        }
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+          if (watched[listeners_.size() + i].revents != 0) {
+            Answer(owners[i]);
+          }
+        }
       }
       Reap(false);
     }
@@ -148,11 +212,9 @@ class DoorServer {
 
  private:
   bool Prepare() {
-    std::error_code failed;
-    std::filesystem::create_directories(options_.root, failed);
-    settings_.root = std::filesystem::canonical(options_.root, failed).string();
-    if (failed) {
-      Say("cannot use " + options_.root + " as the root folder: " + failed.message());
+    std::string error;
+    if (!root_.Open(options_.root, &error)) {
+      Say(error);
       return false;
     }
     if (::geteuid() == 0) {
@@ -161,59 +223,63 @@ class DoorServer {
         Say("--user " + options_.user + ": no such unprivileged user");
         return false;
       }
-      settings_.runAs = RunAs{user->pw_uid, user->pw_gid};
+      if (!CheckUidRange()) {
+        return false;
+      }
+      runAs_ = true;
     }
-    // Only we list the sessions; a form reaches its own folder by its name.
-    const std::string sessions = settings_.root + "/sessions";
-    ::mkdir(sessions.c_str(), 0711);
-    if (::chmod(sessions.c_str(), settings_.runAs ? 0711 : 0700) != 0) {
-      Say("cannot make " + sessions + ": " + std::strerror(errno));
-      return false;
-    }
-    std::string error;
-    settings_.programFds[0] = OpenProgram(options_.joinform, "joinform", &error);
-    settings_.programFds[1] = OpenProgram(options_.orderform, "orderform", &error);
-    if (settings_.programFds[0] < 0 || settings_.programFds[1] < 0) {
+    if (!root_.OpenSessions(&error)) {
       Say(error);
       return false;
     }
-    HostKey key = LoadOrMakeHostKey(settings_.root);
+    const int swept = root_.SweepSessions();
+    if (swept > 0) {
+      Say("removed " + std::to_string(swept) + " empty session folders left by an earlier run");
+    }
+    programFds_[0] = OpenProgram(options_.joinform, "joinform", &error);
+    programFds_[1] = OpenProgram(options_.orderform, "orderform", &error);
+    if (programFds_[0] < 0 || programFds_[1] < 0) {
+      Say(error);
+      return false;
+    }
+    HostKey key = LoadOrMakeHostKey(root_.fd(), root_.path());
     if (!key.error.empty()) {
       Say(key.error);
       return false;
     }
     Say(std::string(key.made ? "made a new host key " : "host key ") + key.fingerprint + " in " +
-        settings_.root + "/host_ed25519");
+        root_.path() + "/host_ed25519");
     bind_ = ssh_bind_new();
     if (ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_IMPORT_KEY, key.key) != SSH_OK) {
       Say("cannot use the host key");
       return false;
     }
-    settings_.isolation = ProbeIsolation();
-    settings_.maxSessions = options_.maxSessions;
-    settings_.authSeconds = options_.authSeconds;
-    settings_.idleSeconds = options_.idleSeconds;
-    settings_.sessionSeconds = options_.sessionSeconds;
-    settings_.inputBytesPerSecond = options_.inputBytesPerSecond;
-    Say(std::string("sessions: ") + std::string(IsolationText(settings_.isolation)));
-    listen_ = Listen(options_, &error);
-    if (listen_ < 0) {
-      Say(error);
+    fronts_.ssh = bind_;
+    frontSettings_.authSeconds = options_.authSeconds;
+    frontSettings_.idleSeconds = options_.idleSeconds;
+    frontSettings_.sessionSeconds = options_.sessionSeconds;
+    frontSettings_.inputBytesPerSecond = options_.inputBytesPerSecond;
+    isolation_ = ProbeIsolation();
+    Say(std::string("sessions: ") + std::string(IsolationText(isolation_)));
+    // A control socket and a pty per connection, and a listener or two.
+    const rlim_t files = static_cast<rlim_t>(slots_.size()) * 4 + 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < files) {
+      limit.rlim_cur = std::min(files, limit.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if ((!options_.listenHost.empty() &&
+         !AddListener(options_.listenHost, options_.listenPort, Protocol::Ssh, "")) ||
+        (!options_.telnetHost.empty() &&
+         !AddListener(options_.telnetHost, options_.telnetPort, Protocol::Telnet, "telnet "))) {
       return false;
     }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&bound), &length);
-    std::string port;
-    const std::string host = Numeric(bound, &port);
-    // The port as bound, so port 0 (any free one) can be found in the log.
-    Say("listening on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-        port);
 
     struct sigaction stop {};
     stop.sa_handler = OnStop;
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGINT, &stop, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      sigaction(signal, &stop, nullptr);
+    }
     struct sigaction child {};
     child.sa_handler = OnChild;  // only to wake the poll
     child.sa_flags = SA_NOCLDSTOP;
@@ -222,88 +288,230 @@ class DoorServer {
     return true;
   }
 
-  void Accept() {
+  // The port as bound is said, so port 0 (any free one) can be found in the log.
+  bool AddListener(const std::string& host, const std::string& port, Protocol protocol,
+                   std::string_view what) {
+    std::string error;
+    const int listen = Listen(host, port, options_.backlog, &error);
+    if (listen < 0) {
+      Say(error);
+      return false;
+    }
+    listeners_.push_back({listen, protocol});
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listen, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::string boundPort;
+    const std::string boundHost = Numeric(bound, &boundPort);
+    Say(std::string(what) + "listening on " +
+        (boundHost.find(':') != std::string::npos ? "[" + boundHost + "]" : boundHost) + ":" +
+        boundPort);
+    return true;
+  }
+
+  // Root gives each place a uid and gid of its own; none may belong to anyone already.
+  bool CheckUidRange() {
+    const long long last = static_cast<long long>(options_.uidBase) + slots_.size() - 1;
+    if (last > 0x7ffffffe) {
+      Say("--uid-base " + std::to_string(options_.uidBase) + " leaves no room for " +
+          std::to_string(slots_.size()) + " uids");
+      return false;
+    }
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      const uid_t uid = SlotUid(static_cast<int>(slot));
+      if (const passwd* user = ::getpwuid(uid)) {
+        Say("uid " + std::to_string(uid) + " of the range from --uid-base belongs to " +
+            user->pw_name + "; choose another --uid-base");
+        return false;
+      }
+      if (const group* owner = ::getgrgid(uid)) {
+        Say("gid " + std::to_string(uid) + " of the range from --uid-base belongs to " +
+            owner->gr_name + "; choose another --uid-base");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  uid_t SlotUid(int slot) const { return static_cast<uid_t>(options_.uidBase + slot); }
+
+  std::optional<RunAs> SlotUser(int slot) const {
+    if (!runAs_) {
+      return std::nullopt;
+    }
+    return RunAs{SlotUid(slot), static_cast<gid_t>(SlotUid(slot))};
+  }
+
+  void Accept(const Listener& listener) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int socket =
-        ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (socket < 0) {
       return;
     }
-    Connection connection;
-    connection.socket = socket;
+    Child child;
+    child.protocol = listener.protocol;
     std::string port;
     const std::string address = Numeric(peer, &port);
-    connection.client = address + ":" + port;
+    child.client = address + ":" + port;
+    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&peer));
     sockaddr_storage local{};
     length = sizeof local;
     ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
     std::string localPort;
-    const std::string localAddress = Numeric(local, &localPort);
-    connection.environment = address + " " + port + " " + localAddress + " " + localPort;
+    child.environment = address + " " + port + " " + Numeric(local, &localPort) + " " + localPort;
 
-    connection.refusal = limits_.Admit(address);
-    if (connection.refusal && refusers_ >= options_.maxSessions * kRefusersPerSession) {
+    if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
-      LogUnanswered(connection.client);
+      LogLine(child.client, "dropped: " + std::string(refusal->log));
       return;
     }
-    Child record{address, {}};
-    if (!connection.refusal) {
-      record.folder = MakeSessionFolder(&connection.sessionName);
-      if (record.folder.empty()) {
-        limits_.Release(address);
-        ::close(socket);
-        return;
-      }
+    child.slot = FreeSlot();
+    int pair[2];
+    if (child.slot < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+      limits_.EndStartup(child.key);
+      ::close(socket);
+      LogLine(child.client, "dropped: no place");
+      return;
     }
+    const pid_t monitor = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::close(listen_);
-      for (int signal : {SIGTERM, SIGINT, SIGCHLD}) {
+      // Only its own socket, its end of the wire and the standard streams go with it.
+      ::dup2(socket, 3);
+      ::dup2(pair[1], 4);
+      ::syscall(SYS_close_range, 5U, ~0U, 0U);
+      for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
-      ::_exit(ServeConnection(bind_, settings_, connection));
+      Connection connection{3, 4, child.protocol, child.client};
+      JailSettings jail{SlotUser(child.slot), monitor};
+      ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
     ::close(socket);
+    ::close(pair[1]);
     if (pid < 0) {
-      Forget(record);
+      ::close(pair[0]);
+      limits_.EndStartup(child.key);
+      LogLine(child.client, "dropped: cannot fork");
       return;
     }
-    if (connection.refusal) {
-      ++refusers_;
-    }
-    children_[pid] = record;
+    child.connection = pid;
+    child.control = pair[0];
+    slots_[child.slot] = true;
+    children_[pid] = std::move(child);
   }
 
-  std::string MakeSessionFolder(std::string* name) {
-    const std::string stamp = SessionStamp();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      *name = stamp + "-" + std::to_string(++counter_);
-      const std::string folder = settings_.root + "/sessions/" + *name;
-      if (::mkdir(folder.c_str(), 0700) == 0) {
-        if (settings_.runAs &&
-            ::chown(folder.c_str(), settings_.runAs->uid, settings_.runAs->gid) != 0) {
-          ::rmdir(folder.c_str());
-          return {};
-        }
-        return folder;
-      }
-      if (errno != EEXIST) {
-        Say("cannot make " + folder + ": " + std::strerror(errno));
-        return {};
+  int FreeSlot() const {
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+      if (!slots_[slot]) {
+        return static_cast<int>(slot);
       }
     }
-    return {};
+    return -1;
   }
 
-  void Forget(const Child& child) {
-    if (child.folder.empty()) {
-      --refusers_;
+  // One request from a connection process; anything out of turn is refused.
+  void Answer(pid_t id) {
+    Child& child = children_.at(id);
+    std::string request;
+    std::vector<int> fds;
+    if (!ReceiveMessage(child.control, &request, &fds)) {
+      ::close(child.control);
+      child.control = -1;
       return;
     }
-    limits_.Release(child.address);
-    ::rmdir(child.folder.c_str());  // kept only when the form saved something
+    for (int fd : fds) {
+      ::close(fd);  // nothing is ever sent this way
+    }
+    std::optional<Refusal> refusal = kCannotStart;
+    std::vector<int> handed;
+    std::string tty;
+    if (!child.session && request.size() > 1 && request[0] == 'A' &&
+        FormForLogin(std::string_view(request).substr(1))) {
+      refusal = limits_.AdmitSession(child.key);
+      child.session = !refusal;
+    } else if (child.session && child.sessionName.empty()) {
+      if (const auto form = DecodeFormRequest(request)) {
+        refusal = StartSessionForm(child, *form, &handed, &tty);
+      }
+    }
+    const std::string answer =
+        refusal ? "no\n" + std::string(refusal->log) + "\n" + std::string(refusal->line)
+                : "ok\n" + tty;
+    SendMessage(child.control, answer, handed);
+    for (int fd : handed) {
+      ::close(fd);
+    }
+  }
+
+  std::optional<Refusal> StartSessionForm(Child& child, const FormRequest& request,
+                                          std::vector<int>* handed, std::string* tty) {
+    const auto user = SlotUser(child.slot);
+    std::string error;
+    if (!root_.MakeSessionFolder(SessionStamp(), user, &child.sessionName, &error)) {
+      Say(error);
+      return kNoRoot;
+    }
+    const int folder = root_.OpenSessionFolder(child.sessionName);
+    auto terminal = OpenTerminal(request.size);
+    if (folder < 0 || !terminal) {
+      if (folder >= 0) {
+        ::close(folder);
+      }
+      return kCannotStart;
+    }
+    if (user) {
+      (void)!::fchown(terminal->program, user->uid, user->gid);
+    }
+    FormLaunch launch;
+    launch.programFd = programFds_[request.form == Form::Join ? 0 : 1];
+    launch.programName = std::string(ProgramName(request.form));
+    launch.environment = Environment(child, request, terminal->name);
+    launch.size = request.size;
+    launch.isolation = isolation_;
+    launch.runAs = user;
+    launch.outside = RunAs{::geteuid(), ::getegid()};
+    launch.root = root_.path();
+    launch.sessionName = child.sessionName;
+    launch.maxSessions = options_.maxSessions;
+    const std::string name = terminal->name;
+    const auto process = StartForm(launch, *terminal, &error);
+    if (!process) {
+      ::close(folder);
+      Say("cannot start a form: " + error);
+      return kCannotStart;
+    }
+    child.first = process->first;
+    sandboxes_[process->first] = child.connection;
+    *handed = {process->terminal, process->ending, folder};
+    *tty = name;
+    return std::nullopt;
+  }
+
+  std::vector<std::string> Environment(const Child& child, const FormRequest& request,
+                                       const std::string& tty) const {
+    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT" for SSH_CLIENT.
+    const std::string& full = child.environment;
+    const std::size_t second = full.find(' ', full.find(' ') + 1);
+    const std::string client = full.substr(0, second) + full.substr(full.rfind(' '));
+    std::vector<std::string> environment = {
+        "TERM=" + request.term,
+        "HOME=" + root_.path() + "/sessions/" + child.sessionName,
+        "PATH=/usr/local/bin:/usr/bin:/bin",
+        "SSH_CONNECTION=" + full,
+        "SSH_CLIENT=" + client,
+        "SSH_TTY=" + tty,
+        // No such audio driver: SDL's audio fails to start at once and the music kit plays on
+        // its silent timer, with no emulator running for a listener who is not there.
+        "SDL_AUDIODRIVER=none",
+    };
+    environment.insert(environment.end(), request.locale.begin(), request.locale.end());
+    if (request.locale.empty()) {
+      environment.push_back("LANG=C.UTF-8");
+    }
+    return environment;
   }
 
   void Reap(bool wait) {
@@ -313,27 +521,53 @@ class DoorServer {
       if (pid <= 0) {
         return;
       }
-      const auto it = children_.find(pid);
-      if (it != children_.end()) {
-        Forget(it->second);
-        children_.erase(it);
-      }
       wait = false;
+      if (const auto it = children_.find(pid); it != children_.end()) {
+        Child& child = it->second;
+        child.connection = -1;
+        if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGTERM) {
+          LogLine(child.client,
+                  std::string("connection process ended by SIG") + sigabbrev_np(WTERMSIG(status)));
+        }
+        if (child.first > 0) {
+          ::kill(child.first, SIGKILL);  // a PID namespace's first process takes all with it
+        } else {
+          Finish(it);
+        }
+      } else if (const auto sandbox = sandboxes_.find(pid); sandbox != sandboxes_.end()) {
+        const auto owner = children_.find(sandbox->second);
+        sandboxes_.erase(sandbox);
+        if (owner != children_.end()) {
+          owner->second.first = -1;
+          if (owner->second.connection < 0) {
+            Finish(owner);
+          }
+        }
+      }
     }
   }
 
-  void LogUnanswered(const std::string& client) {
-    SessionRecord record;
-    record.endedAt = std::time(nullptr);
-    record.client = client;
-    record.program = "-";
-    record.ending = "refused: too many waiting";
-    const std::string line = SessionLogLine(record) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+  void Finish(std::map<pid_t, Child>::iterator it) {
+    Child& child = it->second;
+    if (child.session) {
+      limits_.EndSession(child.key);
+    } else {
+      limits_.EndStartup(child.key);
+    }
+    if (!child.sessionName.empty()) {
+      root_.CloseSessionFolder(child.sessionName, SlotUser(child.slot));
+    }
+    if (child.control >= 0) {
+      ::close(child.control);
+    }
+    slots_[child.slot] = false;
+    children_.erase(it);
   }
 
   void Stop() {
-    ::close(listen_);
+    for (const Listener& listener : listeners_) {
+      ::close(listener.fd);
+    }
     Say("stopping: " + std::to_string(children_.size()) + " connections told to end");
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
@@ -341,11 +575,21 @@ class DoorServer {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
     while (!children_.empty() && std::chrono::steady_clock::now() < deadline) {
+      // Forms may still ask to start while their connections end; they are told no.
+      for (auto& [pid, child] : children_) {
+        pollfd control{child.control, POLLIN, 0};
+        if (child.control >= 0 && ::poll(&control, 1, 0) > 0) {
+          Answer(pid);
+        }
+      }
       Reap(false);
       ::poll(nullptr, 0, 50);
     }
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGKILL);
+      if (child.first > 0) {
+        ::kill(child.first, SIGKILL);
+      }
     }
     while (!children_.empty()) {
       const std::size_t before = children_.size();
@@ -359,12 +603,17 @@ class DoorServer {
 
   const DoorOptions& options_;
   ConnectionLimits limits_;
-  DoorSettings settings_;
+  RootFolder root_;
+  bool runAs_ = false;
+  Isolation isolation_ = Isolation::Shared;
+  int programFds_[2] = {-1, -1};
+  Fronts fronts_;
+  FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
-  int listen_ = -1;
-  int counter_ = 0;
-  int refusers_ = 0;
-  std::map<pid_t, Child> children_;
+  std::vector<Listener> listeners_;
+  std::vector<bool> slots_;
+  std::map<pid_t, Child> children_;   // by connection process
+  std::map<pid_t, pid_t> sandboxes_;  // first process -> its connection process
 };
 
 }  // namespace

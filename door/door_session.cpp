@@ -1,15 +1,14 @@
-// One connection from handshake to log line. The process is single-threaded: libssh's event
-// loop watches the client's socket, the form's terminal and the pipe that reports the form's
-// end, and wakes at least twice a second for the time limits.
+// One SSH connection from handshake to log line, in its jailed process. The process is
+// single-threaded: libssh's event loop watches the client's socket, the form's terminal and the
+// pipe that reports the form's end, and wakes at least twice a second for the time limits.
 #include "door/door_session.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <libssh/callbacks.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,23 +22,14 @@
 #include <ctime>
 
 #include "door/client_input.h"
-#include "door/connection_limits.h"
 #include "door/form_process.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
 
 namespace velmora::door {
 
 namespace {
-
-volatile sig_atomic_t stopRequested = 0;
-void OnStop(int) { stopRequested = 1; }
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 constexpr std::string_view kWrongLogin =
     "velmora-door: log in as join (membership application) or order (request form)";
@@ -48,44 +38,21 @@ constexpr std::string_view kNeedTerminal =
     "velmora-door: the forms need a terminal; connect with ssh -t";
 constexpr std::string_view kFormsOnly =
     "velmora-door: only the forms are served here: no commands, no file transfer";
-constexpr std::string_view kCannotStart = "velmora-door: the form cannot start; sorry";
-
-// Why a running form was brought to an end, the log's word for it and what the client is told
-// (after the program has put the terminal back, so the line stands below the last screen).
-enum class Cut { None, ClientLeft, Idle, SessionTime, InputRate, ServerStop };
-struct CutRow {
-  Cut cut;
-  std::string_view log;
-  std::string_view line;
-};
-constexpr std::array kCuts = {
-    CutRow{Cut::ClientLeft, "client left", ""},
-    CutRow{Cut::Idle, "idle", "velmora-door: no key for too long; the session has ended"},
-    CutRow{Cut::SessionTime, "session time", "velmora-door: the session's time is up"},
-    CutRow{Cut::InputRate, "input rate",
-           "velmora-door: input came faster than a person types; the session has ended"},
-    CutRow{Cut::ServerStop, "server stopped",
-           "velmora-door: the server is shutting down; the session has ended"},
-};
-const CutRow& RowFor(Cut cut) {
-  return *std::find_if(kCuts.begin(), kCuts.end(),
-                       [cut](const CutRow& row) { return row.cut == cut; });
-}
-
-// A program that does not end within this long after its hangup is killed.
-constexpr std::int64_t kHangupGraceMs = 5000;
 constexpr std::size_t kMaxPendingInput = 64 * 1024;
 constexpr std::int64_t kLingerMs = 2000;
-
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? name : "KILL";
-}
+// Each window change costs the input budget this many bytes (about its size on the wire), so a
+// flood of them is cut as typing is.
+constexpr std::int64_t kWindowChangeCost = 32;
 
 class DoorSession {
  public:
-  DoorSession(ssh_session session, const DoorSettings& settings, const Connection& connection)
-      : session_(session), settings_(settings), connection_(connection), startMs_(NowMs()) {
+  DoorSession(ssh_session session, const FrontSettings& settings, const Connection& connection,
+              MonitorLink& monitor)
+      : session_(session),
+        settings_(settings),
+        connection_(connection),
+        monitor_(monitor),
+        startMs_(NowMs()) {
     record_.client = connection.client;
     record_.program = "-";
   }
@@ -97,7 +64,6 @@ class DoorSession {
 
   int Run() {
     serverCallbacks_.userdata = this;
-    serverCallbacks_.service_request_function = &DoorSession::OnService;
     serverCallbacks_.auth_none_function = &DoorSession::AuthNone;
     serverCallbacks_.channel_open_request_session_function = &DoorSession::OpenChannel;
     ssh_callbacks_init(&serverCallbacks_);
@@ -106,10 +72,7 @@ class DoorSession {
     if (Handshake() && AwaitShell()) {
       RunForm();
     }
-    record_.endedAt = std::time(nullptr);
-    record_.durationMs = NowMs() - startMs_;
-    const std::string line = SessionLogLine(record_) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    WriteLogLine(record_, startMs_);
     return 0;
   }
 
@@ -127,8 +90,8 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "handshake timed out";
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "handshake timed out";
         return false;
       }
       pollfd socket{ssh_get_fd(session_), POLLIN, 0};
@@ -142,11 +105,10 @@ class DoorSession {
     ssh_event_add_session(event_, session_);
     const std::int64_t deadline = startMs_ + settings_.authSeconds * 1000LL;
     while (!shellRequested_) {
-      // A refused connection hears why as soon as its client asks for the login service:
-      // libssh's loop then knows the socket writable, so the message really goes out.
-      if (connection_.refusal && serviceRequested_) {
-        record_.ending = "refused: " + std::string(connection_.refusal->log);
-        Disconnect(connection_.refusal->line);
+      // A login the monitor has no place for hears why.
+      if (refusal_) {
+        record_.ending = "refused: " + refusal_->log;
+        Disconnect(refusal_->line);
         return false;
       }
       if (wrongLogin_) {
@@ -164,9 +126,9 @@ class DoorSession {
         return false;
       }
       const std::int64_t left = deadline - NowMs();
-      if (left <= 0 || stopRequested) {
-        record_.ending = stopRequested ? "server stopped" : "login timed out";
-        Disconnect(stopRequested ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
+      if (left <= 0 || StopRequested()) {
+        record_.ending = StopRequested() ? "server stopped" : "login timed out";
+        Disconnect(StopRequested() ? RowFor(Cut::ServerStop).line : kLoginTooSlow);
         return false;
       }
       ssh_event_dopoll(event_, static_cast<int>(std::min<std::int64_t>(left, 500)));
@@ -180,134 +142,86 @@ class DoorSession {
   }
 
   void RunForm() {
-    const Form form = *form_;
-    record_.program = std::string(ProgramName(form));
-    const std::string folderPath = settings_.root + "/sessions/" + connection_.sessionName;
-    folderFd_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto terminal = OpenTerminal(size_);
-    std::string error;
-    std::optional<FormProcess> process;
-    if (folderFd_ >= 0 && terminal) {
-      FormLaunch launch;
-      launch.programFd = settings_.programFds[form == Form::Join ? 0 : 1];
-      launch.programName = record_.program;
-      launch.environment = Environment(folderPath, terminal->name);
-      launch.size = size_;
-      launch.isolation = settings_.isolation;
-      launch.runAs = settings_.runAs;
-      launch.root = settings_.root;
-      launch.sessionName = connection_.sessionName;
-      launch.maxSessions = settings_.maxSessions;
-      process = StartForm(launch, *terminal, &error);
-    }
-    // Nothing from here needs root; the client's bytes are handled as the form's user.
-    if (process && settings_.runAs && !BecomeUser(*settings_.runAs)) {
-      ::kill(process->first, SIGKILL);
-      process.reset();
-      error = "user";
-    }
-    if (!process) {
-      record_.ending = "could not start" + (error.empty() ? "" : " (" + error + ")");
-      EndWith(kCannotStart);
+    record_.program = std::string(ProgramName(*form_));
+    FormRequest request;
+    request.form = *form_;
+    request.term = term_;
+    request.size = size_;
+    request.locale = locale_;
+    RefusalText refusal;
+    const auto started = monitor_.StartForm(request, &refusal);
+    if (!started) {
+      record_.ending = "refused: " + refusal.log;
+      EndWith(refusal.line);
       return;
     }
-    process_ = *process;
-    ::prctl(PR_SET_DUMPABLE, 0);  // the host key stays in memory; no one may read it there
-    lastKeyMs_ = formStartMs_ = NowMs();
-    budget_.emplace(settings_.inputBytesPerSecond, formStartMs_);
-    ssh_event_add_fd(event_, process_.ending, POLLIN, &DoorSession::OnEnding, this);
+    terminal_ = started->terminal;
+    folderFd_ = started->folder;
+    const std::int64_t now = NowMs();
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, now);
+    budget_.emplace(settings_.inputBytesPerSecond, now);
+    ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
-    record_.files = SavedFiles();
-    ::waitpid(process_.first, nullptr, 0);  // so its time is counted in ours
-  }
-
-  std::vector<std::string> Environment(const std::string& folder, const std::string& tty) const {
-    std::vector<std::string> environment = {
-        "TERM=" + term_,
-        "HOME=" + folder,
-        "PATH=/usr/local/bin:/usr/bin:/bin",
-        "SSH_CONNECTION=" + connection_.environment,
-        "SSH_CLIENT=" + SshClientValue(),
-        "SSH_TTY=" + tty,
-        // No such audio driver: SDL's audio fails to start at once and the music kit plays on
-        // its silent timer, with no emulator running for a listener who is not there.
-        "SDL_AUDIODRIVER=none",
-    };
-    bool haveLocale = false;
-    for (const std::string& variable : locale_) {
-      environment.push_back(variable);
-      haveLocale = true;
-    }
-    if (!haveLocale) {
-      environment.push_back("LANG=C.UTF-8");
-    }
-    return environment;
-  }
-
-  std::string SshClientValue() const {
-    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT".
-    const std::string& full = connection_.environment;
-    const std::size_t second = full.find(' ', full.find(' ') + 1);
-    const std::size_t third = full.rfind(' ');
-    return full.substr(0, second) + full.substr(third);
+    record_.files = SavedFiles(folderFd_);
   }
 
   void Relay() {
-    std::int64_t hangupAt = 0;
     while (!programEnded_) {
       const std::int64_t now = NowMs();
-      if (cut_ == Cut::None) {
-        cut_ = Gone()                                                    ? Cut::ClientLeft
-               : stopRequested                                           ? Cut::ServerStop
-               : inputFlood_                                             ? Cut::InputRate
-               : now - formStartMs_ >= settings_.sessionSeconds * 1000LL ? Cut::SessionTime
-               : now - lastKeyMs_ >= settings_.idleSeconds * 1000LL      ? Cut::Idle
-                                                                         : Cut::None;
+      const FormWatch::Step step = watch_->Turn(
+          {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_},
+          terminal_, now);
+      if (step == FormWatch::Step::kGiveUp) {
+        break;
       }
-      if (cut_ != Cut::None && hangupAt == 0) {
-        hangupAt = now;
-        // As a modem hangup would: the program restores the terminal and ends by SIGHUP.
-        // When no one is left to read what it writes, its terminal is hung up as well.
-        if (::kill(process_.first, SIGHUP) != 0 || cut_ == Cut::ClientLeft) {
-          CloseTerminal();
-        }
-      }
-      if (hangupAt != 0 && now - hangupAt > kHangupGraceMs) {
-        ::kill(process_.first, SIGKILL);
+      if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
       }
+      if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
+        ResizeTerminal(terminal_, size_);
+        resizePending_ = false;
+        lastResizeMs_ = now;
+      }
       FlushInput();
-      WatchTerminal(ssh_channel_window_size(channel_) > 0 && cut_ != Cut::ClientLeft);
-      ssh_event_dopoll(event_, 250);
+      // What the client has not taken yet stays in the form's terminal, not in our memory.
+      WatchTerminal(ssh_channel_window_size(channel_) > 0 && watch_->cut() != Cut::ClientLeft &&
+                    ClientWritable());
+      ssh_event_dopoll(event_, resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
     }
     // What the program wrote last (its terminal restored) goes out before our line.
-    while (process_.terminal >= 0 && ReadTerminal()) {
+    while (terminal_ >= 0 && ReadTerminal()) {
     }
     CloseTerminal();
-    if (cut_ == Cut::ClientLeft) {
-      record_.ending = std::string(RowFor(cut_).log);
+    const FormEnding ending = EndingOf(watch_->cut(), status_);
+    record_.ending = ending.log;
+    if (watch_->cut() == Cut::ClientLeft) {
       return;
     }
-    if (cut_ != Cut::None) {
-      WriteLine(RowFor(cut_).line);
-      record_.ending = std::string(RowFor(cut_).log) + ", " + Ending();
-    } else {
-      record_.ending = Ending();
+    if (ending.restore) {
+      ssh_channel_write(channel_, kTerminalRestore.data(),
+                        static_cast<std::uint32_t>(kTerminalRestore.size()));
     }
+    if (!ending.line.empty()) {
+      WriteLine(ending.line);
+    }
+    SendExit();
     CloseChannel();
   }
 
-  // The program's wait status as the log says it, sent to the client as exit-status or
-  // exit-signal.
-  std::string Ending() {
+  // The program's wait status, sent to the client as exit-status or exit-signal.
+  void SendExit() {
     if (status_ && WIFEXITED(*status_)) {
       ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
-      return "exit " + std::to_string(WEXITSTATUS(*status_));
+    } else {
+      const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
+      ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
     }
-    const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
-    ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
-    return "signal " + name;
+  }
+
+  bool ClientWritable() const {
+    pollfd socket{ssh_get_fd(session_), POLLOUT, 0};
+    return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLOUT) != 0;
   }
 
   bool ReadTerminal() {
@@ -316,8 +230,7 @@ class DoorSession {
       return false;
     }
     char buffer[16384];
-    const ssize_t got =
-        ::read(process_.terminal, buffer, std::min<std::size_t>(window, sizeof buffer));
+    const ssize_t got = ::read(terminal_, buffer, std::min<std::size_t>(window, sizeof buffer));
     if (got > 0) {
       ssh_channel_write(channel_, buffer, static_cast<std::uint32_t>(got));
       return true;
@@ -329,20 +242,9 @@ class DoorSession {
     return false;
   }
 
-  // Keys typed before the program has taken its terminal over would meet the terminal's line
-  // editing (echoed, CR made LF, thrown away when the program switches modes), so they wait
-  // until the terminal is in raw mode.
-  bool TerminalTaken() {
-    if (!terminalTaken_) {
-      termios modes{};
-      terminalTaken_ = ::tcgetattr(process_.terminal, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
-    }
-    return terminalTaken_;
-  }
-
   void FlushInput() {
-    while (!pendingInput_.empty() && process_.terminal >= 0 && TerminalTaken()) {
-      const ssize_t put = ::write(process_.terminal, pendingInput_.data(), pendingInput_.size());
+    while (!pendingInput_.empty() && terminal_ >= 0 && TerminalTaken(terminal_, &terminalTaken_)) {
+      const ssize_t put = ::write(terminal_, pendingInput_.data(), pendingInput_.size());
       if (put <= 0) {
         return;
       }
@@ -351,50 +253,24 @@ class DoorSession {
   }
 
   void WatchTerminal(bool watch) {
-    watch = watch && process_.terminal >= 0 && !terminalDone_;
+    watch = watch && terminal_ >= 0 && !terminalDone_;
     if (watch == terminalWatched_) {
       return;
     }
     if (watch) {
-      ssh_event_add_fd(event_, process_.terminal, POLLIN, &DoorSession::OnTerminal, this);
+      ssh_event_add_fd(event_, terminal_, POLLIN, &DoorSession::OnTerminal, this);
     } else {
-      ssh_event_remove_fd(event_, process_.terminal);
+      ssh_event_remove_fd(event_, terminal_);
     }
     terminalWatched_ = watch;
   }
 
   void CloseTerminal() {
-    if (process_.terminal >= 0) {
+    if (terminal_ >= 0) {
       WatchTerminal(false);
-      ::close(process_.terminal);
-      process_.terminal = -1;
+      ::close(terminal_);
+      terminal_ = -1;
     }
-  }
-
-  std::vector<std::string> SavedFiles() const {
-    std::vector<std::string> files;
-    const int fd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (folder == nullptr) {
-      return files;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-      std::string name = entry->d_name;
-      struct stat info {};
-      if (::fstatat(folderFd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISREG(info.st_mode)) {
-        continue;
-      }
-      for (char& c : name) {
-        if (c <= ' ' || c > '~') {
-          c = '?';
-        }
-      }
-      files.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(files.begin(), files.end());
-    return files;
   }
 
   bool SessionClosed() const {
@@ -468,21 +344,21 @@ class DoorSession {
 
   static DoorSession& From(void* userdata) { return *static_cast<DoorSession*>(userdata); }
 
-  static int OnService(ssh_session, const char*, void* userdata) {
-    From(userdata).serviceRequested_ = true;
-    return 0;
-  }
-
   static int AuthNone(ssh_session, const char* user, void* userdata) {
     DoorSession& self = From(userdata);
-    if (self.connection_.refusal) {
+    if (self.refusal_ || self.form_) {
       return SSH_AUTH_DENIED;
     }
-    self.form_ = FormForLogin(user != nullptr ? user : "");
-    if (!self.form_) {
+    const auto form = FormForLogin(user != nullptr ? user : "");
+    if (!form) {
       self.wrongLogin_ = true;
       return SSH_AUTH_DENIED;
     }
+    self.refusal_ = self.monitor_.Admit(*form);
+    if (self.refusal_) {
+      return SSH_AUTH_DENIED;
+    }
+    self.form_ = form;
     return SSH_AUTH_SUCCESS;
   }
 
@@ -520,8 +396,9 @@ class DoorSession {
   static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int, void* userdata) {
     DoorSession& self = From(userdata);
     self.size_ = ClampTerminalSize(width, height);
-    if (self.process_.terminal >= 0) {
-      ResizeTerminal(self.process_.terminal, self.size_);
+    self.resizePending_ = true;
+    if (self.budget_ && !self.budget_->Take(kWindowChangeCost, NowMs())) {
+      self.inputFlood_ = true;
     }
     return 0;
   }
@@ -557,7 +434,7 @@ class DoorSession {
   static int OnEnv(ssh_session, ssh_channel, const char* name, const char* value, void* userdata) {
     DoorSession& self = From(userdata);
     auto variable = LocaleVariable(name != nullptr ? name : "", value != nullptr ? value : "");
-    if (!variable || self.locale_.size() >= 4) {
+    if (!variable || self.locale_.size() >= kMaxLocaleVariables) {
       return -1;
     }
     self.locale_.push_back(*variable);
@@ -567,7 +444,7 @@ class DoorSession {
   static int OnData(ssh_session, ssh_channel, void* data, std::uint32_t length, int isStderr,
                     void* userdata) {
     DoorSession& self = From(userdata);
-    if (isStderr || !self.budget_ || self.cut_ != Cut::None) {
+    if (isStderr || !self.budget_ || self.watch_->cut() != Cut::None) {
       return static_cast<int>(length);  // before the form starts, or while it ends: dropped
     }
     const std::int64_t now = NowMs();
@@ -575,7 +452,7 @@ class DoorSession {
       self.inputFlood_ = true;
       return static_cast<int>(length);
     }
-    self.lastKeyMs_ = now;
+    self.watch_->Typed(now);
     if (self.pendingInput_.size() + length <= kMaxPendingInput) {
       self.pendingInput_.append(static_cast<const char*>(data), length);
     }
@@ -605,8 +482,9 @@ class DoorSession {
   }
 
   ssh_session session_;
-  const DoorSettings& settings_;
+  const FrontSettings& settings_;
   const Connection& connection_;
+  MonitorLink& monitor_;
   std::int64_t startMs_;
   SessionRecord record_;
   ssh_event event_ = nullptr;
@@ -615,7 +493,7 @@ class DoorSession {
   ssh_channel channel_ = nullptr;
 
   std::optional<Form> form_;
-  bool serviceRequested_ = false;
+  std::optional<RefusalText> refusal_;
   bool wrongLogin_ = false;
   std::optional<std::string> refusedRequest_;
   bool havePty_ = false;
@@ -625,27 +503,25 @@ class DoorSession {
   std::vector<std::string> locale_;
 
   int folderFd_ = -1;
-  FormProcess process_;
+  int terminal_ = -1;
+  bool resizePending_ = false;
+  std::int64_t lastResizeMs_ = 0;
   bool terminalWatched_ = false;
   bool terminalDone_ = false;
   bool terminalTaken_ = false;
   std::string pendingInput_;
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
-  std::int64_t formStartMs_ = 0;
-  std::int64_t lastKeyMs_ = 0;
-  Cut cut_ = Cut::None;
+  std::optional<FormWatch> watch_;  // once the form runs
   bool programEnded_ = false;
   std::optional<int> status_;
 };
 
 }  // namespace
 
-int ServeConnection(ssh_bind bind, const DoorSettings& settings, const Connection& connection) {
-  struct sigaction stop {};
-  stop.sa_handler = OnStop;
-  sigaction(SIGTERM, &stop, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+int ServeSsh(ssh_bind bind, const FrontSettings& settings, const Connection& connection,
+             MonitorLink& monitor) {
+  CatchStop();
   ssh_session session = ssh_new();
   if (session == nullptr || ssh_bind_accept_fd(bind, session, connection.socket) != SSH_OK) {
     ::close(connection.socket);
@@ -653,7 +529,7 @@ int ServeConnection(ssh_bind bind, const DoorSettings& settings, const Connectio
   }
   int result = 0;
   {
-    DoorSession door(session, settings, connection);
+    DoorSession door(session, settings, connection, monitor);
     result = door.Run();
   }
   ssh_free(session);

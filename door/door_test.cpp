@@ -1,11 +1,18 @@
 // The door's checks of what clients send, its option table, its limits and its log line.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <csignal>
+#include <optional>
 
 #include "door/client_input.h"
 #include "door/connection_limits.h"
 #include "door/door_options.h"
+#include "door/form_relay.h"
 #include "door/input_budget.h"
 #include "door/session_log.h"
+#include "door/telnet_prompt.h"
 
 namespace velmora::door {
 namespace {
@@ -99,6 +106,10 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return o.listenHost + " " + o.listenPort; },
        "127.0.0.1 2222",
        "::1 2022"},
+      {{"--telnet", "0.0.0.0:2323"},
+       [](const DoorOptions& o) { return o.telnetHost + " " + o.telnetPort; },
+       " ",
+       "0.0.0.0 2323"},
       {{"--root", "/srv/forms"}, [](const DoorOptions& o) { return o.root; }, ".", "/srv/forms"},
       {{"--user", "forms"}, [](const DoorOptions& o) { return o.user; }, "nobody", "forms"},
       {{"--joinform", "/opt/j"}, [](const DoorOptions& o) { return o.joinform; }, "", "/opt/j"},
@@ -113,7 +124,7 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        "2"},
       {{"--auth-time", "5"},
        [](const DoorOptions& o) { return std::to_string(o.authSeconds); },
-       "30",
+       "15",
        "5"},
       {{"--idle-time", "60"},
        [](const DoorOptions& o) { return std::to_string(o.idleSeconds); },
@@ -131,6 +142,22 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return std::to_string(o.backlog); },
        "1024",
        "64"},
+      {{"--max-startups", "5:50:20"},
+       [](const DoorOptions& o) {
+         const StartupLimits& s = o.startups;
+         return std::to_string(s.start) + ":" + std::to_string(s.rate) + ":" +
+                std::to_string(s.full);
+       },
+       "10:30:100",
+       "5:50:20"},
+      {{"--per-address-startups", "1"},
+       [](const DoorOptions& o) { return std::to_string(o.startups.perAddress); },
+       "3",
+       "1"},
+      {{"--uid-base", "300000"},
+       [](const DoorOptions& o) { return std::to_string(o.uidBase); },
+       "2000000000",
+       "300000"},
   };
   const auto defaults = std::get<DoorOptions>(ParseDoorOptions({}));
   std::vector<std::string> all;
@@ -144,6 +171,10 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
   for (const Row& row : rows) {
     EXPECT_EQ(row.read(together), row.given) << row.args[0];
   }
+  // Telnet instead of SSH.
+  const auto telnetOnly =
+      std::get<DoorOptions>(ParseDoorOptions({"--listen", "none", "--telnet", "[::]:23"}));
+  EXPECT_EQ(telnetOnly.listenHost + "|" + telnetOnly.telnetHost, "|::");
 }
 
 TEST(DoorOptions, MistakesAreNamedWithStatus2) {
@@ -158,7 +189,14 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--listen", "::1:22"},
       {"--listen", "host:99999"},
       {"--listen", "[::1:22"},
+      {"--telnet", "23"},
+      {"--listen", "none"},
       {"--user", ""},
+      {"--max-startups", "10:30"},
+      {"--max-startups", "20:30:10"},
+      {"--max-startups", "10:101:100"},
+      {"--max-startups", "0:30:100"},
+      {"--per-address-startups", "0"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -174,21 +212,98 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
   }
 }
 
-TEST(ConnectionLimits, CountsPerAddressAndOverall) {
-  ConnectionLimits limits(3, 2);
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_EQ(limits.Admit("10.0.0.1"), kAddressFull);
-  EXPECT_FALSE(limits.Admit("10.0.0.2"));
-  EXPECT_EQ(limits.Admit("10.0.0.3"), kServerFull);  // full before the address is counted
-  limits.Release("10.0.0.1");
-  EXPECT_FALSE(limits.Admit("10.0.0.3"));
-  limits.Release("10.0.0.2");
-  limits.Release("10.0.0.3");
-  limits.Release("10.0.0.1");
-  EXPECT_EQ(limits.active(), 0);
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
-  EXPECT_FALSE(limits.Admit("10.0.0.1"));
+TEST(ConnectionLimits, SessionsCountPerAddressAndOverall) {
+  ConnectionLimits limits(3, 2, {100, 30, 100, 10});
+  const auto login = [&limits](const std::string& key) {
+    EXPECT_FALSE(limits.AdmitStartup(key, 0));
+    return limits.AdmitSession(key);
+  };
+  EXPECT_FALSE(login("10.0.0.1"));
+  EXPECT_FALSE(login("10.0.0.1"));
+  EXPECT_EQ(login("10.0.0.1"), kAddressFull);
+  EXPECT_FALSE(login("10.0.0.2"));
+  EXPECT_EQ(login("10.0.0.3"), kServerFull);  // full before the address is counted
+  EXPECT_EQ(limits.startups(), 2);            // the refused logins are still connected
+  limits.EndStartup("10.0.0.1");
+  limits.EndStartup("10.0.0.3");
+  limits.EndSession("10.0.0.1");
+  EXPECT_FALSE(login("10.0.0.3"));
+  for (const char* key : {"10.0.0.2", "10.0.0.3", "10.0.0.1"}) {
+    limits.EndSession(key);
+  }
+  EXPECT_EQ(limits.sessions(), 0);
+  EXPECT_EQ(limits.startups(), 0);
+}
+
+// Silent connections that never log in take no session's place, and past START only some
+// newcomers are let in, fewer the fuller it is, none at FULL.
+TEST(ConnectionLimits, StartupsDropEarlyAndApartFromSessions) {
+  ConnectionLimits limits(1, 1, {10, 30, 100, 64});
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_FALSE(limits.AdmitStartup("10.0.0." + std::to_string(i % 16), 99));
+  }
+  struct Case {
+    int startups;  // already waiting
+    int roll;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {10, 29, true}, {10, 30, false}, {55, 64, true},  {55, 65, false},
+      {99, 98, true}, {99, 99, false}, {100, 99, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startups << " waiting, roll " << c.roll);
+    while (limits.startups() < c.startups) {
+      ASSERT_FALSE(limits.AdmitStartup("10.0.1." + std::to_string(limits.startups() % 64), 99));
+    }
+    const auto refusal = limits.AdmitStartup("10.9.9.9", c.roll);
+    EXPECT_EQ(refusal.has_value(), c.dropped);
+    if (!refusal) {
+      limits.EndStartup("10.9.9.9");
+    }
+  }
+  // With a hundred waiting, a session still has its place once its caller gets through.
+  limits.EndStartup("10.0.0.0");
+  ASSERT_FALSE(limits.AdmitStartup("10.9.9.9", 99));
+  EXPECT_FALSE(limits.AdmitSession("10.9.9.9"));
+}
+
+TEST(ConnectionLimits, StartupsPerAddress) {
+  ConnectionLimits limits(10, 10, {100, 30, 100, 2});
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+  EXPECT_EQ(limits.AdmitStartup("10.0.0.1", 0), kAddressStarting);
+  EXPECT_FALSE(limits.AdmitSession("10.0.0.1"));  // a login frees its startup's place
+  EXPECT_FALSE(limits.AdmitStartup("10.0.0.1", 0));
+}
+
+TEST(ConnectionLimits, AddressesCountAsTheCallerTheyStandFor) {
+  struct Case {
+    const char* address;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"192.0.2.7", "192.0.2.7"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    sockaddr_storage storage{};
+    if (std::string_view(c.address).find(':') == std::string_view::npos) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+      v4->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, c.address, &v4->sin_addr), 1);
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+      v6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, c.address, &v6->sin6_addr), 1);
+    }
+    EXPECT_EQ(AddressKey(reinterpret_cast<const sockaddr*>(&storage)), c.key);
+  }
 }
 
 TEST(InputBudget, HoldsOneSecondAndRefillsContinuously) {
@@ -227,6 +342,111 @@ TEST(SessionLog, OneLineWithoutWhatWasTyped) {
   record.durationMs = 950;
   EXPECT_EQ(SessionLogLine(record),
             "2026-12-24T17:30:05Z 127.0.0.1:51234 - refused: login name saved - 1.0s");
+}
+
+TEST(TelnetPrompt, TakesTheFormAtEnterAndEditsItsLine) {
+  struct Case {
+    std::string typed;
+    std::optional<Form> form;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"join\r", Form::Join, "join\r\n"},
+      {"ORDER\r", Form::Order, "ORDER\r\n"},
+      {"j\r", Form::Join, "j\r\n"},
+      {"o\r", Form::Order, "o\r\n"},
+      {"jo\bx\x7f\x7fj\r", Form::Join, "jo\b \bx\b \b\b \bj\r\n"},
+      {"\b\bj\r", Form::Join, "j\r\n"},                 // nothing to take back
+      {"\x1b[Aj\x1bOP\x1b[6~\r", Form::Join, "j\r\n"},  // keys are not letters
+      {"jo in\r", Form::Join, "join\r\n"},              // blanks are dropped
+      {std::string("jo\0in\r", 7), Form::Join, "join\r\n"},
+      {"join", std::nullopt, "join"},  // no Enter yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    TelnetPrompt whole;
+    const TelnetPrompt::Step step = whole.Feed(c.typed);
+    EXPECT_EQ(step.form, c.form);
+    EXPECT_EQ(step.echo, c.echo);
+    TelnetPrompt split;  // a byte a packet
+    std::optional<Form> form;
+    for (const char byte : c.typed) {
+      form = form ? form : split.Feed({&byte, 1}).form;
+    }
+    EXPECT_EQ(form, c.form);
+  }
+}
+
+TEST(TelnetPrompt, AsksAgainThenGivesUpAndKeepsAnswersShort) {
+  TelnetPrompt prompt;
+  const auto again = prompt.Feed("root\r");
+  EXPECT_FALSE(again.form);
+  EXPECT_FALSE(again.givenUp);
+  EXPECT_EQ(again.echo, "root" + std::string(kTelnetPromptAgain) + std::string(kTelnetPrompt));
+  EXPECT_FALSE(prompt.Feed("\r").givenUp);  // an empty answer is a wrong one
+  EXPECT_TRUE(prompt.Feed("joinx\r").givenUp);
+
+  TelnetPrompt flood;  // 16 letters at most are kept and echoed
+  const auto step = flood.Feed(std::string(100000, 'a'));
+  EXPECT_EQ(step.echo, std::string(kTelnetAnswerLength, 'a'));
+  EXPECT_EQ(flood.Feed(std::string(20, '\b') + "order\r").form, Form::Order);
+  EXPECT_EQ(kTelnetPrompt.find('\n', 2), std::string_view::npos);  // one line
+  EXPECT_LE(kTelnetPrompt.size() - 2, 79U);
+}
+
+TEST(FormWatch, TheFirstCutThatAppliesIsKeptAndTheHangupRunsItsCourse) {
+  struct Case {
+    ClientFacts client;
+    std::int64_t atMs;  // since the form started; the last key at 1000 ms
+    Cut cut;
+  };
+  const Case cases[] = {
+      {{}, 60'000, Cut::None},
+      {{.gone = true, .stopRequested = true, .inputFlood = true}, 0, Cut::ClientLeft},
+      {{.stopRequested = true, .inputFlood = true}, 0, Cut::ServerStop},
+      {{.inputFlood = true}, 0, Cut::InputRate},
+      {{}, 3'600'000, Cut::SessionTime},  // before idle: both apply
+      {{}, 601'000, Cut::Idle},
+      {{}, 600'999, Cut::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atMs);
+    FormWatch watch(3600, 600, 0);
+    watch.Typed(1000);
+    watch.Turn(c.client, -1, c.atMs);
+    EXPECT_EQ(watch.cut(), c.cut);
+  }
+  // With no terminal left to signal, it is closed at once and given up on after twice the grace.
+  FormWatch watch(3600, 600, 0);
+  EXPECT_EQ(watch.Turn({.stopRequested = true}, -1, 100), FormWatch::Step::kCloseTerminal);
+  EXPECT_EQ(watch.Turn({}, -1, 100 + 2 * kHangupGraceMs), FormWatch::Step::kGoOn);
+  EXPECT_EQ(watch.Turn({}, -1, 101 + 2 * kHangupGraceMs), FormWatch::Step::kGiveUp);
+  EXPECT_EQ(watch.cut(), Cut::ServerStop);
+}
+
+TEST(FormWatch, EndingsInTheLogsWords) {
+  const int exited0 = 0;      // wait status of exit(0)
+  const int hungUp = SIGHUP;  // of death by SIGHUP
+  struct Case {
+    Cut cut;
+    std::optional<int> status;
+    bool restore;
+    bool line;
+    std::string log;
+  };
+  const Case cases[] = {
+      {Cut::None, exited0, false, false, "exit 0"},
+      {Cut::Idle, hungUp, true, true, "idle, signal HUP"},
+      {Cut::ServerStop, std::nullopt, true, true, "server stopped, signal KILL"},
+      {Cut::ClientLeft, hungUp, false, false, "client left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    const FormEnding ending = EndingOf(c.cut, c.status);
+    EXPECT_EQ(ending.restore, c.restore);
+    EXPECT_EQ(!ending.line.empty(), c.line);
+    EXPECT_EQ(ending.log, c.log);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Starting a form: pseudo-terminal, sandbox, first process, program.
 //
-//   connection process ── fork ──> first process (PID 1 of the session's PID namespace)
+//   monitor ── clone ──> first process (PID 1 of the session's PID namespace)
 //                                    │ covers /proc, /dev/pts, /tmp; forwards HUP, TERM, INT
 //                                    └── fork ──> program on the terminal, in the session folder,
 //                                                 as the unprivileged user, limits set, exec
@@ -93,6 +93,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   if (launch.runAs && !BecomeUser(*launch.runAs)) {
     Fail("user");
   }
+  // Set after the change of user, which clears it; without a PID namespace this is what ends
+  // the program with its session.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     Fail("no new privileges");
   }
@@ -102,11 +105,36 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   Fail("exec");
 }
 
-[[noreturn]] void RunFirstProcess(const FormLaunch& launch, int terminal, int ending,
-                                  const std::string& folder) {
+// Leaves the process with its standard streams and these descriptors, as 3, 4, ... in order:
+// nothing else of the monitor's (its listeners, other connections, ROOT) reaches a session.
+void KeepOnly(std::initializer_list<int*> fds) {
+  int next = 3;
+  std::vector<int> high;
+  for (int* fd : fds) {
+    high.push_back(::fcntl(*fd, F_DUPFD, 1000));
+  }
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    ::dup2(high[i], next);
+    *fds.begin()[i] = next++;
+  }
+  ::syscall(SYS_close_range, static_cast<unsigned>(next), ~0U, 0U);
+}
+
+[[noreturn]] void RunFirstProcess(FormLaunch launch, int terminal, int ending, pid_t monitor) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  KeepOnly({&terminal, &ending, &launch.programFd});
+  // Outside a PID namespace a monitor that died before that line is seen here (inside one
+  // the parent's number always reads 0).
+  if (SandboxCloneFlags(launch.isolation) == 0 && ::getppid() != monitor) {
+    ::_exit(126);
+  }
+  const SandboxPlace place =
+      LayOutSandbox(launch.isolation, launch.root, launch.sessionName, launch.outside);
   // Into the folder before the covers go on: ROOT may itself lie under /tmp.
-  if (::chdir(folder.c_str()) != 0 || !CoverSharedPlaces(launch.isolation)) {
+  if (!place.error.empty() || ::chdir(place.folder.c_str()) != 0 ||
+      !CoverSharedPlaces(launch.isolation)) {
+    std::fprintf(stderr, "velmora-door: cannot lay out a session's sandbox (%s)\n",
+                 place.error.c_str());
     ::_exit(126);
   }
   struct sigaction passOn {};
@@ -120,9 +148,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   }
   programPid = program;
   ::close(terminal);
-  if (launch.runAs) {
-    BecomeUser(*launch.runAs);  // so the connection's process, dropped too, may signal us
+  if (launch.runAs && !BecomeUser(*launch.runAs)) {
+    ::kill(program, SIGKILL);
   }
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // cleared by the change of user
   int status = 0;
   // As PID 1 we also collect whatever the program leaves behind.
   for (;;) {
@@ -142,11 +171,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 }  // namespace
-
-bool BecomeUser(const RunAs& runAs) {
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(runAs.gid, runAs.gid, runAs.gid) == 0 &&
-         ::setresuid(runAs.uid, runAs.uid, runAs.uid) == 0 && ::setuid(0) != 0;
-}
 
 std::optional<Terminal> OpenTerminal(TerminalSize size) {
   Terminal terminal;
@@ -179,17 +203,15 @@ void ResizeTerminal(int controlling, TerminalSize size) {
 
 std::optional<FormProcess> StartForm(const FormLaunch& launch, Terminal terminal,
                                      std::string* error) {
-  const SandboxPlace place = EnterSandbox(launch.isolation, launch.root, launch.sessionName);
-  if (!place.error.empty()) {
-    *error = place.error;
-    return std::nullopt;
-  }
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) {
     *error = "pipe";
     return std::nullopt;
   }
-  const pid_t first = ::fork();
+  const pid_t monitor = ::getpid();
+  // A raw clone, as fork but into new namespaces: the monitor itself never enters them.
+  const pid_t first = static_cast<pid_t>(::syscall(
+      SYS_clone, SandboxCloneFlags(launch.isolation) | SIGCHLD, nullptr, nullptr, nullptr, 0));
   if (first < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
     ::close(pipe[0]);
@@ -199,7 +221,7 @@ std::optional<FormProcess> StartForm(const FormLaunch& launch, Terminal terminal
   if (first == 0) {
     ::close(pipe[0]);
     ::close(terminal.controlling);
-    RunFirstProcess(launch, terminal.program, pipe[1], place.folder);
+    RunFirstProcess(launch, terminal.program, pipe[1], monitor);
   }
   ::close(pipe[1]);
   ::close(terminal.program);

@@ -1,6 +1,7 @@
-// A form's processes for one session: a pseudo-terminal of the client's size, then (inside
-// the session's sandbox) a small first process that starts the program on the terminal's other
-// side, passes SIGHUP and SIGTERM on to it and reports how it ended through a pipe.
+// A form's processes for one session, started by the monitor: a pseudo-terminal of the
+// client's size, then (cloned into the session's sandbox) a small first process that starts the
+// program on the terminal's other side, passes SIGHUP and SIGTERM on to it and reports how it
+// ended through a pipe.
 #pragma once
 
 #include <sys/types.h>
@@ -20,7 +21,8 @@ struct FormLaunch {
   std::vector<std::string> environment;  // NAME=value, complete
   TerminalSize size;
   Isolation isolation = Isolation::Shared;
-  std::optional<RunAs> runAs;  // set when we are root
+  std::optional<RunAs> runAs;  // set when we are root: the session's own uid
+  RunAs outside;               // the door's own user, mapped into a user namespace
   std::string root;            // absolute
   std::string sessionName;
   int maxSessions = 64;  // sizes the process limit, which counts per user
@@ -43,12 +45,9 @@ struct Terminal {
 std::optional<Terminal> OpenTerminal(TerminalSize size);
 void ResizeTerminal(int controlling, TerminalSize size);
 
-// Forks the sandbox. The calling process enters the namespaces too (it is the connection's
-// own process and serves no one else). On success the terminal's program side is closed here.
+// Clones the sandbox's first process; the caller stays outside its namespaces and is its
+// parent (the first process dies with it). The terminal's program side is closed here.
 std::optional<FormProcess> StartForm(const FormLaunch& launch, Terminal terminal,
                                      std::string* error);
-
-// Drops to the unprivileged user for good: groups, gid, uid, and no way back up.
-bool BecomeUser(const RunAs& runAs);
 
 }  // namespace velmora::door

@@ -2,6 +2,7 @@
 #include "door/form_sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -29,17 +30,12 @@ bool WriteText(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// A user namespace that maps only our own uid and gid, so nothing in it gains any power over
-// files outside that an ordinary process of ours would not have.
-bool EnterUserNamespace() {
-  const uid_t uid = ::geteuid();
-  const gid_t gid = ::getegid();
-  if (::unshare(CLONE_NEWUSER) != 0) {
-    return false;
-  }
+bool MapIdentity(RunAs outside) {
+  const std::string uid = std::to_string(outside.uid);
+  const std::string gid = std::to_string(outside.gid);
   return WriteText("/proc/self/setgroups", "deny") &&
-         WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-         WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+         WriteText("/proc/self/uid_map", uid + " " + uid + " 1") &&
+         WriteText("/proc/self/gid_map", gid + " " + gid + " 1");
 }
 
 bool EmptyTmpfs(const char* where) {
@@ -49,6 +45,28 @@ bool EmptyTmpfs(const char* where) {
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
+
+bool EnterUserNamespace() {
+  const RunAs outside{::geteuid(), ::getegid()};
+  return ::unshare(CLONE_NEWUSER) == 0 && MapIdentity(outside);
+}
+
+bool BecomeUser(const RunAs& runAs) {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(runAs.gid, runAs.gid, runAs.gid) == 0 &&
+         ::setresuid(runAs.uid, runAs.uid, runAs.uid) == 0 && ::setuid(0) != 0;
+}
+
+unsigned long SandboxCloneFlags(Isolation isolation) {
+  switch (isolation) {
+    case Isolation::Namespaces:
+      return CLONE_NEWNS | CLONE_NEWPID;
+    case Isolation::UserNamespaces:
+      return CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
+    case Isolation::Shared:
+      break;
+  }
+  return 0;
+}
 
 std::string_view IsolationText(Isolation isolation) {
   switch (isolation) {
@@ -83,18 +101,15 @@ Isolation ProbeIsolation() {
   return wanted;
 }
 
-SandboxPlace EnterSandbox(Isolation isolation, const std::string& root,
-                          const std::string& sessionName) {
+SandboxPlace LayOutSandbox(Isolation isolation, const std::string& root,
+                           const std::string& sessionName, RunAs outside) {
   const std::string sessions = root + "/sessions";
   const std::string folder = sessions + "/" + sessionName;
   if (isolation == Isolation::Shared) {
     return {folder, {}};
   }
-  if (isolation == Isolation::UserNamespaces && !EnterUserNamespace()) {
+  if (isolation == Isolation::UserNamespaces && !MapIdentity(outside)) {
     return {{}, Failure("user namespace")};
-  }
-  if (::unshare(CLONE_NEWNS | CLONE_NEWPID) != 0) {
-    return {{}, Failure("namespaces")};
   }
   // Nothing mounted from here on may show outside.
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {

@@ -32,15 +32,25 @@ struct RunAs {
   gid_t gid;
 };
 
-// Enters new namespaces in the calling process and lays out its view of ROOT as described
-// above; the next child it forks is PID 1 of the new PID namespace. Returns the folder the
+// The namespaces a session's first process is cloned into (none under Shared).
+unsigned long SandboxCloneFlags(Isolation isolation);
+
+// In that first process, PID 1 of its PID namespace: maps the door's own uid and gid (`outside`)
+// under UserNamespaces and lays out its view of ROOT as described above. Returns the folder the
 // form is to run in (the same as the real one under Shared), or an error text.
 struct SandboxPlace {
   std::string folder;
   std::string error;
 };
-SandboxPlace EnterSandbox(Isolation isolation, const std::string& root,
-                          const std::string& sessionName);
+SandboxPlace LayOutSandbox(Isolation isolation, const std::string& root,
+                           const std::string& sessionName, RunAs outside);
+
+// A user namespace of the calling process's own that maps only its uid and gid, so nothing in
+// it gains any power over files outside that an ordinary process of ours would not have.
+bool EnterUserNamespace();
+
+// Drops to the user for good: groups, gid, uid, and no way back up.
+bool BecomeUser(const RunAs& runAs);
 
 // In the first process of the new PID namespace: a /proc of its own and empty /dev/pts, /tmp
 // and /dev/shm. Failing mounts fall back to an empty tmpfs; false when even that fails.

@@ -1,5 +1,6 @@
 // The server's Ed25519 host key in ROOT/host_ed25519 (mode 0600, with the public half beside
-// it as host_ed25519.pub): made on the first start, read on later ones.
+// it as host_ed25519.pub): made on the first start, read on later ones. Several doors may start
+// at once on one ROOT: exactly one key is made, and every door uses it.
 #pragma once
 
 #include <libssh/libssh.h>
@@ -15,6 +16,7 @@ struct HostKey {
   std::string error;        // set when neither reading nor making worked
 };
 
-HostKey LoadOrMakeHostKey(const std::string& root);
+// `root` is ROOT's descriptor; `rootPath` names it in messages.
+HostKey LoadOrMakeHostKey(int root, const std::string& rootPath);
 
 }  // namespace velmora::door

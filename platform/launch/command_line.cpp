@@ -9,7 +9,8 @@ constexpr int kLargestScale = 16;
 
 std::string UsageLine(std::string_view name) {
   return "Usage: " + std::string(name) +
-         " [--terminal | --window] [--scale N] [--aspect 4:3] [--help] [--version]\n";
+         " [--terminal | --window | --door FILE] [--scale N] [--aspect 4:3]\n"
+         "       [--help] [--version]\n";
 }
 
 LaunchReply Misuse(const ProgramText& program, const std::string& problem) {
@@ -29,6 +30,9 @@ std::string Help(const ProgramText& program) {
       "                 fits the desktop); implies --window\n"
       "  --aspect 4:3   the window's pixels 1.35 times as tall, as a 4:3 monitor showed\n"
       "                 them; implies --window\n"
+      "  --door FILE    run as a bulletin board's door: FILE is the DOOR32.SYS or DOOR.SYS\n"
+      "                 the board wrote (the caller on its socket or on standard input and\n"
+      "                 output, the time left, the emulation)\n"
       "  -h, --help     show this help and exit\n"
       "  --version      show the name and version and exit\n"
       "\n"
@@ -70,7 +74,7 @@ std::variant<LaunchChoice, LaunchReply> ParseCommandLine(
       window = true;
       continue;
     }
-    if (name != "--scale" && name != "--aspect") {
+    if (name != "--scale" && name != "--aspect" && name != "--door") {
       return Misuse(program, (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") +
                                  std::string(arg) + "'");
     }
@@ -81,6 +85,13 @@ std::variant<LaunchChoice, LaunchReply> ParseCommandLine(
       value = args[++i];
     } else {
       return Misuse(program, "option '" + std::string(name) + "' needs a value");
+    }
+    if (name == "--door") {
+      if (value.empty()) {
+        return Misuse(program, "--door needs the drop file's path");
+      }
+      choice.doorFile = std::string(value);
+      continue;
     }
     windowOption = true;
     if (name == "--scale") {
@@ -101,6 +112,9 @@ std::variant<LaunchChoice, LaunchReply> ParseCommandLine(
   }
   if (terminal && (window || windowOption)) {
     return Misuse(program, "--terminal does not go with --window, --scale or --aspect");
+  }
+  if (!choice.doorFile.empty() && (terminal || window || windowOption)) {
+    return Misuse(program, "--door does not go with --terminal, --window, --scale or --aspect");
   }
   if (terminal) {
     choice.display = DisplayChoice::kTerminal;

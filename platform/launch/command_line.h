@@ -23,6 +23,7 @@ struct LaunchChoice {
   DisplayChoice display = DisplayChoice::kAutomatic;
   int scale = 0;  // 0: the largest that fits
   bool aspect43 = false;
+  std::string doorFile = {};  // --door: run as a bulletin board's door, on this drop file
   friend bool operator==(const LaunchChoice&, const LaunchChoice&) = default;
 };
 

@@ -24,7 +24,7 @@ run() {
 
 for program in "$1" "$2"; do
   name="$(basename "$program")"
-  usage="Usage: $name [--terminal | --window] [--scale N] [--aspect 4:3] [--help] [--version]"
+  usage="Usage: $name [--terminal | --window | --door FILE] [--scale N] [--aspect 4:3]"
 
   for help in --help -h; do
     run "$program" "$help"
@@ -44,7 +44,7 @@ for program in "$1" "$2"; do
     # shellcheck disable=SC2086
     run "$program" $bad
     [ "$status" -eq 2 ] && [ -z "$out" ] || fail "$name $bad: status $status, out '$out'"
-    [ "$(tail -n 1 "$work/err")" = "$usage" ] || fail "$name $bad: stderr '$err'"
+    [ "$(tail -n 2 "$work/err" | head -n 1)" = "$usage" ] || fail "$name $bad: stderr '$err'"
   done
 
   run "$program"

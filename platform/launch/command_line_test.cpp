@@ -25,6 +25,8 @@ TEST(CommandLine, ChoosesTheDisplay) {
        {.display = DisplayChoice::kWindow, .scale = 2, .aspect43 = true}},
       {{"--aspect=1:1"}, {.display = DisplayChoice::kWindow}},
       {{"--window", "--window"}, {.display = DisplayChoice::kWindow}},
+      {{"--door", "/bbs/node1/DOOR32.SYS"}, {.doorFile = "/bbs/node1/DOOR32.SYS"}},
+      {{"--door=DOOR.SYS"}, {.doorFile = "DOOR.SYS"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -36,7 +38,8 @@ TEST(CommandLine, ChoosesTheDisplay) {
 
 TEST(CommandLine, AnswersOrRefusesAtOnce) {
   const std::string usage =
-      "Usage: joinform [--terminal | --window] [--scale N] [--aspect 4:3] [--help] [--version]\n";
+      "Usage: joinform [--terminal | --window | --door FILE] [--scale N] [--aspect 4:3]\n"
+      "       [--help] [--version]\n";
   struct Case {
     Args args;
     int status;
@@ -63,6 +66,11 @@ TEST(CommandLine, AnswersOrRefusesAtOnce) {
       {{"--terminal", "--scale", "2"},
        2,
        "joinform: --terminal does not go with --window, --scale or --aspect\n" + usage},
+      {{"--door"}, 2, "joinform: option '--door' needs a value\n" + usage},
+      {{"--door="}, 2, "joinform: --door needs the drop file's path\n" + usage},
+      {{"--door", "DOOR32.SYS", "--window"},
+       2,
+       "joinform: --door does not go with --terminal, --window, --scale or --aspect\n" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,10 +1,16 @@
 #include "platform/launch/launch.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
+#include "platform/door_mode/door_relay.h"
+#include "platform/door_mode/drop_file.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/window/window_session.h"
 
@@ -20,6 +26,52 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The drop file's text, read to one byte past the largest a drop file may be so that a larger
+// one is refused rather than cut; nullopt with errno set when it cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::string text(kMaxDropFileBytes + 1, '\0');
+  std::size_t have = 0;
+  while (have < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      if (got < 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return std::nullopt;
+      }
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  text.resize(have);
+  return text;
+}
+
+int RunAsDoorFrom(const std::string& path, const std::function<int()>& onTerminal) {
+  const std::string name = program_invocation_short_name;
+  const auto text = ReadSmallFile(path);
+  if (!text) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", name.c_str(), path.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
+  const auto drop = ReadDropFile(*text);
+  if (const auto* fault = std::get_if<DropFileFault>(&drop)) {
+    std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), fault->reason.c_str());
+    return 2;
+  }
+  return RunAsDoor(std::get<DropFile>(drop), onTerminal);
+}
+
 }  // namespace
 
 int Launch(const LaunchSettings& settings, int argc, char** argv,
@@ -32,6 +84,10 @@ int Launch(const LaunchSettings& settings, int argc, char** argv,
     return reply->status;
   }
   const LaunchChoice& choice = std::get<LaunchChoice>(parsed);
+  const TerminalOptions terminal{.sigintIsCtrlBreak = settings.ctrlCIsBreak};
+  if (!choice.doorFile.empty()) {
+    return RunAsDoorFrom(choice.doorFile, [&] { return RunOnTerminal(terminal, body); });
+  }
   const bool displayNamed = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   const DisplayChoice display =
       ResolveDisplay(choice.display, ::isatty(0) != 0 && ::isatty(1) != 0, displayNamed);
@@ -43,7 +99,7 @@ int Launch(const LaunchSettings& settings, int argc, char** argv,
                         .displayNamed = displayNamed},
                        body);
   }
-  return RunOnTerminal({.sigintIsCtrlBreak = settings.ctrlCIsBreak}, body);
+  return RunOnTerminal(terminal, body);
 }
 
 }  // namespace velmora

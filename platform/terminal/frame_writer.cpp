@@ -7,6 +7,12 @@
 // order but colour by colour: every changed cell that the current rendition fits is drawn (in
 // screen order, with the cheapest cursor motion), then the rendition changes to the first cell
 // left, and so on. A jump costs a few bytes; a rendition is paid once per colour pair.
+//
+// An ANSI-BBS terminal is a PC screen of its own: each cell is one CP437 byte, the colours are
+// the eight ANSI.SYS colours with SGR 1 for the bright foregrounds (bright backgrounds cannot
+// arise: attribute bit 7 is blink, sent as SGR 5), and what is drawn is the VGA palette only
+// where the terminal takes OSC 4 (CTerm). ANSI.SYS knows no SGR 22 or 25: bright and blink end
+// only with everything else, by SGR 0.
 #include "platform/terminal/frame_writer.h"
 
 #include <cstdlib>
@@ -61,15 +67,51 @@ int Distance(const std::array<int, 3>& a, int red, int green, int blue) {
   return dr * dr + dg * dg + db * db;
 }
 
+// The nearest of the first `colours` ANSI colours.
+int NearestAnsi(int red, int green, int blue, int colours) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < colours; ++i) {
+    const int d = Distance(kAnsiRgb[i], red, green, blue);
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 
 int Digits(int value) { return value < 10 ? 1 : value < 100 ? 2 : 3; }
 
-constexpr std::string_view kOsc4Reset = "\x1b]104\x1b\\";
-constexpr std::string_view kConsolePaletteReset = "\x1b]R";
+// The bytes an ANSI-BBS terminal acts on instead of drawing their glyph: CTerm's NUL, BEL, BS,
+// HT, LF, CR and ESC; other terminals of the kind may also act on ENQ (the answer-back), VT,
+// FF, SO, SI and DEL, as VT terminals do.
+bool ActsOnBbs(std::uint8_t byte, bool cterm) {
+  switch (byte) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1B:
+      return true;
+    case 0x05:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+    case 0x0F:
+    case 0x7F:
+      return !cterm;
+    default:
+      return false;
+  }
+}
 
 bool UsesPalette(const TerminalTraits& traits) {
-  return traits.depth == ColourDepth::k16 && traits.palette != PaletteControl::kNone;
+  return PaletteInUse(traits) != PaletteControl::kNone;
 }
 
 bool UsesLineDrawing(const TerminalTraits& traits) {
@@ -102,24 +144,10 @@ std::string OutputRestore(const TerminalTraits& traits) {
   if (UsesLineDrawing(traits)) {
     restore += traits.lineDrawing.exit;
   }
-  if (UsesPalette(traits)) {
-    restore += traits.palette == PaletteControl::kLinuxConsole ? kConsolePaletteReset : kOsc4Reset;
-  }
   return restore;
 }
 
-int NearestAnsi16(int red, int green, int blue) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < 16; ++i) {
-    const int d = Distance(kAnsiRgb[i], red, green, blue);
-    if (d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
+int NearestAnsi16(int red, int green, int blue) { return NearestAnsi(red, green, blue, 16); }
 
 FrameWriter::FrameWriter(TerminalTraits traits) : traits_(std::move(traits)) {
   if (UsesLineDrawing(traits_)) {
@@ -176,7 +204,7 @@ std::uint32_t FrameWriter::ColourCode(const DacEntry& entry) const {
 
 FrameWriter::Look FrameWriter::Resolve(const ScreenCell& cell) const {
   const CellAttribute a = cell.attribute;
-  Look look{cell.character, BlinksIn(a), palette_[ForegroundOf(a)], palette_[BackgroundOf(a)]};
+  Look look{cell.character, BlinksIn(a), palette_[ForegroundOf(a)], backdrop_[BackgroundOf(a)]};
   if (IsBlank(cell.character)) {
     // A blinking blank shows its background steadily, so neither blink nor foreground shows.
     look.character = kBlank;
@@ -184,7 +212,7 @@ FrameWriter::Look FrameWriter::Resolve(const ScreenCell& cell) const {
     look.foreground = kAny;
   } else if (cell.character == kFullBlock && !look.blink) {
     look.background = kAny;
-    if (!traits_.utf8 && lineGlyph_[kFullBlock] == 0) {
+    if (!traits_.utf8 && !traits_.ansiBbs && lineGlyph_[kFullBlock] == 0) {
       // No block glyph without UTF-8: a blank in the block's colour is the block.
       look = {kBlank, false, kAny, look.foreground};
     }
@@ -247,6 +275,10 @@ int FrameWriter::GapCost(int row, int from, int to) const {
       return -1;
     }
     const std::uint8_t ch = look.character;
+    if (traits_.ansiBbs) {
+      cost += GlyphBytes(ch);
+      continue;
+    }
     if (traits_.utf8) {
       cost += static_cast<int>(ShownUtf8OfCp437(ch).size());
       continue;
@@ -278,14 +310,10 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
     }
   }
   best += 'H';
-  // The column on a known row: CR for the first, else CHA.
-  std::string columnPart(1, '\r');
-  if (column != 0) {
-    columnPart = "\x1b[" + std::to_string(column + 1) + "G";
-  }
   if (row_ == row && row_ >= 0) {
-    if (columnPart.size() < best.size()) {
-      best = columnPart;
+    const std::string along = ColumnMove(column_, column);
+    if (along.size() < best.size()) {
+      best = along;
     }
     if (column_ >= 0 && column > column_) {
       // A short gap of unchanged cells is cheaper redrawn than jumped, if the colours allow.
@@ -297,15 +325,46 @@ void FrameWriter::MoveTo(int row, int column, std::string& out) {
         return;
       }
     }
-  } else if (row_ >= 0 && row > row_ && row - row_ + columnPart.size() < best.size()) {
+  } else if (row_ >= 0 && row > row_) {
     // Line feeds go straight down (output processing is off); the bottom row is never left
     // by one, so nothing scrolls.
-    best.assign(static_cast<std::size_t>(row - row_), '\n');
-    best += columnPart;
+    std::string down(static_cast<std::size_t>(row - row_), '\n');
+    down += ColumnMove(column_, column);
+    if (down.size() < best.size()) {
+      best = down;
+    }
   }
   out += best;
   row_ = row;
   column_ = column;
+}
+
+std::string FrameWriter::ColumnMove(int from, int to) const {
+  if (!traits_.ansiBbs) {
+    // CR for the first column, else CHA: absolute, whatever width the glyphs before had.
+    return to == 0 ? std::string(1, '\r') : "\x1b[" + std::to_string(to + 1) + "G";
+  }
+  // Every byte is one cell here, so the cursor's column is known and may be stepped from.
+  if (from == to) {
+    return {};
+  }
+  std::string best = "\r";
+  if (to != 0) {
+    best += "\x1b[" + std::to_string(to) + "C";
+  }
+  auto consider = [&best](std::string way) {
+    if (way.size() < best.size()) {
+      best = std::move(way);
+    }
+  };
+  if (traits_.cterm && to != 0) {
+    consider("\x1b[" + std::to_string(to + 1) + "G");
+  }
+  if (from >= 0) {
+    const int steps = std::abs(to - from);
+    consider("\x1b[" + (steps > 1 ? std::to_string(steps) : "") + (to > from ? "C" : "D"));
+  }
+  return best;
 }
 
 void FrameWriter::AppendColour(bool foreground, std::uint32_t code, std::string& out) const {
@@ -331,6 +390,10 @@ void FrameWriter::AppendColour(bool foreground, std::uint32_t code, std::string&
 }
 
 void FrameWriter::SetRendition(const Look& look, std::string& out) {
+  if (traits_.ansiBbs) {
+    SetBbsRendition(look, out);
+    return;
+  }
   std::string parameters;
   auto separate = [&parameters] {
     if (!parameters.empty()) {
@@ -359,6 +422,47 @@ void FrameWriter::SetRendition(const Look& look, std::string& out) {
   }
 }
 
+void FrameWriter::SetBbsRendition(const Look& look, std::string& out) {
+  std::string parameters;
+  auto add = [&parameters](int number) {
+    if (!parameters.empty()) {
+      parameters += ';';
+    }
+    AppendNumber(number, parameters);
+  };
+  const bool inked = look.foreground != kAny;
+  // Unknown codes are neither below 8 nor equal to any: they count as "maybe bright".
+  const bool brightNow = !(foreground_ < 8);
+  if (inked && ((look.foreground < 8 && brightNow) || (!look.blink && blink_ != 0))) {
+    add(0);
+    foreground_ = 7;
+    background_ = 0;
+    blink_ = 0;
+  }
+  if (inked) {
+    if (look.foreground >= 8 && !(foreground_ >= 8 && foreground_ < 16)) {
+      add(1);
+    }
+    if (foreground_ >= 16 || (look.foreground & 7) != (foreground_ & 7)) {
+      add(30 + static_cast<int>(look.foreground & 7));
+    }
+    foreground_ = look.foreground;
+    if (look.blink && blink_ != 1) {
+      add(5);
+    }
+    blink_ = look.blink ? 1 : 0;
+  }
+  if (look.background != kAny && look.background != background_) {
+    add(40 + static_cast<int>(look.background & 7));
+    background_ = look.background;
+  }
+  if (!parameters.empty()) {
+    out += "\x1b[";
+    out += parameters;
+    out += 'm';
+  }
+}
+
 void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
   if (lineSet_ == (lines ? 1 : 0)) {
     return;
@@ -371,8 +475,28 @@ void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
   lineSet_ = lines ? 1 : 0;
 }
 
+int FrameWriter::GlyphBytes(std::uint8_t character) const {
+  if (traits_.ansiBbs) {
+    return traits_.cterm && ActsOnBbs(character, true) ? 2 : 1;
+  }
+  return traits_.utf8 ? static_cast<int>(ShownUtf8OfCp437(character).size()) : 1;
+}
+
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
-  if (traits_.utf8) {
+  if (traits_.ansiBbs) {
+    if (!ActsOnBbs(character, traits_.cterm)) {
+      out += static_cast<char>(character);
+    } else if (traits_.cterm) {
+      out += '\0';  // DoorWay's literal prefix
+      out += static_cast<char>(character);
+    } else {
+      out += AsciiOfCp437(character);
+    }
+    if (column_ + 1 == kScreenColumns && !traits_.cterm) {
+      // Autowrap is on: the cursor is on the next row now, or still on this one.
+      row_ = -1;
+    }
+  } else if (traits_.utf8) {
     out += ShownUtf8OfCp437(character);
   } else {
     const int set = SetFor(character, lineSet_);
@@ -392,8 +516,18 @@ void FrameWriter::DrawRun(int index, int length, std::string& out) {
   for (int i = index; i < index + length; ++i) {
     shown_[i] = wanted_[i];
   }
+  if (BottomRightScrolls() && index + length == kScreenCells) {
+    // Writing the bottom-right cell would scroll the whole screen: it is erased instead, in
+    // the current background, the only colour it shows (see Render).
+    if (length > 1) {
+      DrawRun(index, length - 1, out);
+    }
+    MoveTo(kScreenRows - 1, kScreenColumns - 1, out);
+    out += "\x1b[K";
+    return;
+  }
   MoveTo(row, column, out);
-  const int glyphBytes = traits_.utf8 ? static_cast<int>(ShownUtf8OfCp437(character).size()) : 1;
+  const int glyphBytes = GlyphBytes(character);
   const int plain = glyphBytes * length;
   constexpr int kNever = 1 << 30;
   const int repeatCost =
@@ -480,11 +614,18 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
   for (int colour = 0; colour < 16; ++colour) {
     palette_[colour] = palette ? static_cast<std::uint32_t>(AnsiOfColour(colour))
                                : ColourCode(ColourOf(dac, colour));
+    backdrop_[colour] = palette_[colour];
+    if (traits_.ansiBbs && !palette) {
+      const DacEntry e = ColourOf(dac, colour);
+      backdrop_[colour] = static_cast<std::uint32_t>(NearestAnsi(
+          ScaleLevel(e.red & 63), ScaleLevel(e.green & 63), ScaleLevel(e.blue & 63), 8));
+    }
   }
   if (clear_) {
-    out += "\x1b[0m\x1b[H\x1b[J";
-    foreground_ = kUnknown;
-    background_ = kUnknown;
+    // ANSI.SYS erases only the whole screen (ED 2); its default colours are the PC's 7 on 0.
+    out += traits_.ansiBbs ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[0m\x1b[H\x1b[J";
+    foreground_ = traits_.ansiBbs ? 7 : kUnknown;
+    background_ = traits_.ansiBbs ? 0 : kUnknown;
     blink_ = 0;
     row_ = 0;
     column_ = 0;
@@ -496,6 +637,11 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
   todo_.clear();
   for (int index = 0; index < kScreenCells; ++index) {
     wanted_[index] = Resolve(screen.cells[index]);
+    if (index == kScreenCells - 1 && BottomRightScrolls()) {
+      Look& last = wanted_[index];
+      // Only its colour can be shown: a steady block's is its foreground.
+      last = {kBlank, false, kAny, last.background != kAny ? last.background : last.foreground};
+    }
     if (wanted_[index] != shown_[index]) {
       todo_.push_back(index);
     }
@@ -504,20 +650,21 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
   if (lineSet_ == 1) {
     SetCharacterSet(false, out);  // whatever is written between frames is plain text
   }
+  const bool cursorControl = !traits_.ansiBbs || traits_.cterm;
   if (cursor.Hidden()) {
-    if (cursorVisible_ != 0) {
+    if (cursorVisible_ != 0 && cursorControl) {
       out += "\x1b[?25l";
       cursorVisible_ = 0;
     }
     return;
   }
-  if (!cursorShapeSet_) {
+  if (!cursorShapeSet_ && !traits_.ansiBbs) {
     // The PC's hardware cursor always blinks; its shapes are all shown as the underline.
     out += traits_.linuxConsole ? "\x1b[?2c" : "\x1b[3 q";
     cursorShapeSet_ = true;
   }
   MoveTo(screen.cursorRow - 1, screen.cursorColumn - 1, out);
-  if (cursorVisible_ != 1) {
+  if (cursorVisible_ != 1 && cursorControl) {
     out += "\x1b[?25h";
     cursorVisible_ = 1;
   }

@@ -2,7 +2,8 @@
 // look changed since the last frame sent, colours resolved through the DAC (or, where the
 // terminal's sixteen colours may be redefined, the DAC written into its palette), cells drawn
 // colour by colour with the shortest cursor motion and the fewest SGR changes, the glyphs as
-// UTF-8 (or the terminal's line drawing and ASCII), and the PC cursor as a blinking underline.
+// UTF-8 (or the terminal's line drawing and ASCII, or on an ANSI-BBS terminal the CP437 bytes
+// themselves), and the PC cursor as a blinking underline.
 #pragma once
 
 #include <array>
@@ -33,16 +34,30 @@ struct LineDrawing {
 struct TerminalTraits {
   ColourDepth depth = ColourDepth::kTrueColour;
   bool utf8 = true;
-  bool linuxConsole = false;  // cursor shape by CSI ? n c instead of DECSCUSR
+  bool linuxConsole = false;                       // cursor shape by CSI ? n c instead of DECSCUSR
   PaletteControl palette = PaletteControl::kNone;  // used with 16 colours only
-  bool repeat = false;           // REP (CSI n b) repeats the last glyph
-  bool eraseCharacters = false;  // ECH erases in the current background
-  LineDrawing lineDrawing = {};  // without UTF-8; empty acsc: none
+  bool repeat = false;                             // REP (CSI n b) repeats the last glyph
+  bool eraseCharacters = false;                    // ECH erases in the current background
+  LineDrawing lineDrawing = {};                    // without UTF-8; empty acsc: none
+  // An ANSI-BBS terminal: a PC screen of CP437 bytes that takes the DOS ANSI.SYS set only
+  // (SGR 0, 1, 5, 30-37, 40-47; CUP, CUF, CUB; ED, EL). Its autowrap cannot be turned off, so
+  // the bottom-right cell is never written (it is erased in its background), and control
+  // bytes that act are drawn as their ASCII look-alikes.
+  bool ansiBbs = false;
+  // ...that is CTerm: also CHA, REP, ECH, the cursor's visibility, autowrap off, OSC 4, and
+  // DoorWay mode, held on while the screen is up, in which NUL makes the next byte a glyph.
+  bool cterm = false;
 };
 
-// What gives the terminal back the state the frames changed: the character set, the palette.
-// Made before the screen is taken over, so that a crash handler can write it as it stands.
+// What gives the terminal back the character set the frames changed. Made before the screen is
+// taken over, so that a crash handler can write it as it stands. (The palette is given back by
+// its row of the terminal modes.)
 std::string OutputRestore(const TerminalTraits& traits);
+
+// How the frames redefine the terminal's sixteen colours: only with 16 colours, else not.
+constexpr PaletteControl PaletteInUse(const TerminalTraits& traits) {
+  return traits.depth == ColourDepth::k16 ? traits.palette : PaletteControl::kNone;
+}
 
 // A DAC level (0..63) as an 8-bit level, rounded.
 constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }
@@ -82,6 +97,7 @@ class FrameWriter {
 
   std::uint32_t ColourCode(const DacEntry& entry) const;
   Look Resolve(const ScreenCell& cell) const;
+  bool BottomRightScrolls() const { return traits_.ansiBbs && !traits_.cterm; }
   bool Fits(const Look& look) const;  // drawable with the SGR state the terminal has now
   void SetPalette(const Dac& dac, std::string& out);
   void DrawChanges(std::string& out);
@@ -90,6 +106,9 @@ class FrameWriter {
   void MoveTo(int row, int column, std::string& out);
   int GapCost(int row, int from, int to) const;  // bytes to redraw the cells; -1 if they don't fit
   void SetRendition(const Look& look, std::string& out);
+  void SetBbsRendition(const Look& look, std::string& out);
+  std::string ColumnMove(int from, int to) const;  // on the current row
+  int GlyphBytes(std::uint8_t character) const;
   void AppendColour(bool foreground, std::uint32_t code, std::string& out) const;
   void PutGlyph(std::uint8_t character, std::string& out);
   void SetCharacterSet(bool lineDrawing, std::string& out);
@@ -100,8 +119,9 @@ class FrameWriter {
   std::array<char, 256> lineGlyph_{};  // what the line-drawing set shows for a byte; 0: none
   std::array<Look, kScreenCells> shown_{};
   std::array<Look, kScreenCells> wanted_{};
-  std::vector<int> todo_;  // cells still to draw this frame, in screen order
-  std::array<std::uint32_t, 16> palette_{};  // this frame's colour codes per colour number
+  std::vector<int> todo_;                         // cells still to draw this frame, in screen order
+  std::array<std::uint32_t, 16> palette_{};       // this frame's colour codes per colour number
+  std::array<std::uint32_t, 16> backdrop_{};      // the same as backgrounds (ANSI-BBS: eight)
   std::array<std::uint32_t, 16> paletteShown_{};  // the terminal's palette by ANSI number
   bool clear_ = false;
   // What the terminal holds now; kUnknown / -1 until set.
@@ -113,7 +133,7 @@ class FrameWriter {
   int cursorVisible_ = -1;
   bool cursorShapeSet_ = false;
   std::array<bool, 128> asciiInLineSet_{};  // ASCII that the line-drawing set leaves alone
-  int lineSet_ = -1;  // 1 while the line-drawing set is selected
+  int lineSet_ = -1;                        // 1 while the line-drawing set is selected
   bool lineSetEnabled_ = false;
 };
 

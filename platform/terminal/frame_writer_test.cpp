@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
 
 namespace velmora {
@@ -209,6 +210,15 @@ TEST(FrameWriter, NeverSendsARawControlByte) {
   }
 }
 
+// What the way out resets of the modes a session enters on such a terminal.
+std::string ModeResets(const TerminalTraits& traits) {
+  TerminalModes modes(traits, Multiplexer::kNone);
+  modes.Enter(true);
+  std::string resets;
+  modes.Reset([&resets](std::string_view reset) { resets += reset; });
+  return resets;
+}
+
 TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
   struct Case {
     PaletteControl control;
@@ -243,11 +253,14 @@ TEST(FrameWriter, PutsTheDacIntoASixteenColourPalette) {
                                      ? "\x1b]4;4;rgb:00/00/a6\x1b\\\x1b]4;9;rgb:fb/51/51\x1b\\"
                                      : "\x1b]P40000a6\x1b]P9fb5151";
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(OutputRestore(traits), c.restore);
+    // Given back, last, by the palette's row of the terminal modes.
+    EXPECT_TRUE(ModeResets(traits).ends_with(c.restore)) << ModeResets(traits);
   }
   // Deeper colours, or a terminal that cannot take it: nothing to give back.
-  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}), "");
-  EXPECT_EQ(OutputRestore({.depth = ColourDepth::k16}), "");
+  EXPECT_EQ(
+      ModeResets({.depth = ColourDepth::k256, .palette = PaletteControl::kOsc4}).find("\x1b]"),
+      std::string::npos);
+  EXPECT_EQ(ModeResets({.depth = ColourDepth::k16}).find("\x1b]"), std::string::npos);
 }
 
 TEST(FrameWriter, TakesTheShortestWay) {

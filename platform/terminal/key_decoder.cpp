@@ -10,6 +10,7 @@
 //                                 reports), of any length, up to ST (ESC \) or BEL; CAN or
 //                                 SUB break it off, and so does ESC with another sequence
 //   ESC printable, ESC 7F / 08    Alt and a key
+//   00 scan                       on CTerm in DoorWay mode: the extended key of the scan code
 //   ESC [ 200 ~ ... ESC [ 201 ~   a paste (bracketed paste mode): the markers are no keys, the
 //                                 bytes between are text (characters, line ends, tabs)
 // Each parse ends complete (bytes used, keys out), or needs more bytes. Unknown complete
@@ -79,14 +80,16 @@ constexpr TildeRow kTildeRows[] = {
     {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
 
-// The letter finals of CSI and SS3 (CSI 1;m X with a modifier).
+// The letter finals of CSI and SS3 (CSI 1;m X with a modifier). K, V and U are CTerm's End,
+// PgUp and PgDn (its Insert, a bare CSI @, is among the '@' keys).
 struct FinalRow {
   char final;
   PcKey key;
 };
 constexpr FinalRow kFinalRows[] = {
-    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
-    {'F', kEnd}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
+    {'A', kUp},  {'B', kDown},   {'C', kRight},    {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'P', kF1},     {'Q', kF2},       {'R', kF3},   {'S', kF4},
+    {'K', kEnd}, {'V', kPageUp}, {'U', kPageDown},
 };
 
 // The kitty protocol's numbers for keypad and other functional keys.
@@ -126,7 +129,19 @@ constexpr ControlByte kControlBytes[] = {
     {0x7F, kBackspace, 0},
 };
 
-std::optional<PcInput> ControlKey(std::uint8_t b) {
+// CTerm's own: 7F is its Delete key, and 08 its Backspace.
+constexpr ControlByte kCTermControlBytes[] = {
+    {0x08, kBackspace, 0},
+    {0x7F, kDelete, 0},
+};
+
+std::optional<PcInput> ControlKey(std::uint8_t b, bool cterm) {
+  for (const ControlByte& row :
+       cterm ? std::span(kCTermControlBytes) : std::span<const ControlByte>{}) {
+    if (row.byte == b) {
+      return Press(row.key, row.modifiers);
+    }
+  }
   for (const ControlByte& row : kControlBytes) {
     if (row.byte == b) {
       return Press(row.key, row.modifiers);
@@ -217,8 +232,8 @@ struct Replies {
 
 class Parser {
  public:
-  Parser(std::vector<KeyStroke>& out, Replies replies, const InputCharset& charset)
-      : out_(out), replies_(replies), charset_(charset) {}
+  Parser(std::vector<KeyStroke>& out, Replies replies, const InputCharset& charset, bool cterm)
+      : out_(out), replies_(replies), charset_(charset), cterm_(cterm) {}
 
   Parsed Parse(std::span<const std::uint8_t> b) {
     if (replies_.pasting) {
@@ -227,8 +242,18 @@ class Parser {
     if (b[0] == kEsc) {
       return Escape(b);
     }
+    if (b[0] == 0x00 && cterm_) {
+      // DoorWay: the BIOS's pair itself; a lone 00 whose scan code never comes is dropped.
+      if (b.size() < 2) {
+        return kNeedMore;
+      }
+      if (const std::optional<PcKeyPress> press = PressOfExtendedScan(b[1])) {
+        Emit(PcInput{*press});
+      }
+      return {false, 2};
+    }
     if (b[0] < 0x80) {
-      const std::optional<PcInput> key = ControlKey(b[0]);
+      const std::optional<PcInput> key = ControlKey(b[0], cterm_);
       Emit(key ? *key : Typed437(b[0]));
       return {false, 1};
     }
@@ -412,6 +437,9 @@ class Parser {
         if (number == 27 && params.size() >= 3) {
           return OtherKey(Param(params, 2, 0), modifiers);
         }
+        if (final == '@' && params.size() == 1 && params[0] < 0) {
+          return Press(kInsert);  // CTerm's Insert: rxvt's '@' keys always have a number
+        }
         modifiers |= final == '^'   ? kCtrl
                      : final == '$' ? kShift
                      : final == '@' ? kCtrl | kShift
@@ -512,6 +540,7 @@ class Parser {
   std::vector<KeyStroke>& out_;
   Replies replies_;
   const InputCharset& charset_;
+  bool cterm_;
   bool muted_ = false;  // parsing a sequence inside a paste: its keys are dropped
 };
 
@@ -533,7 +562,7 @@ int ChooseEscapeMs(const char* escDelay, bool remote) {
 
 void KeyDecoder::Drain(std::vector<KeyStroke>& out) {
   Parser parser(out, Replies{protocolOffered, attributesAnswered, modeReports, pasting_, pastedCr_},
-                charset_);
+                charset_, cterm_);
   std::size_t start = 0;
   while (start < held_.size()) {
     const Parsed parsed = parser.Parse(std::span(held_).subspan(start));

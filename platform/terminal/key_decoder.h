@@ -34,6 +34,9 @@ struct InputCharset {
 struct KeyDecoderSettings {
   int escapeMs = kLocalEscapeMs;
   InputCharset charset;
+  // A CTerm terminal, held in DoorWay mode: 00 and a scan code is that extended key (Alt-S is
+  // 00 1F), 7F is Delete and 08 Backspace.
+  bool cterm = false;
 };
 
 // What the terminal said of one of its modes (DECRPM): 0 not known, 1 set, 2 reset,
@@ -53,7 +56,7 @@ class KeyDecoder {
   static constexpr std::size_t kMaxGivenBack = 256;
 
   explicit KeyDecoder(KeyDecoderSettings settings = {})
-      : escapeMs_(settings.escapeMs), charset_(settings.charset) {}
+      : escapeMs_(settings.escapeMs), charset_(settings.charset), cterm_(settings.cterm) {}
 
   void Feed(std::uint8_t byte, std::vector<KeyStroke>& out);
   // Time passed without a byte: held bytes become the Esc key (or are dropped) once it is up.
@@ -82,6 +85,7 @@ class KeyDecoder {
 
   int escapeMs_;
   InputCharset charset_;
+  bool cterm_;
   int idleMs_ = 0;
   std::vector<std::uint8_t> held_;
   bool discarding_ = false;  // inside an over-long sequence: swallow up to its final byte

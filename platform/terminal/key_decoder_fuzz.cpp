@@ -1,20 +1,28 @@
 // libFuzzer target for the key decoder: any bytes, with pauses mixed in (FE n: n ms pass).
 // It must never crash, never hold more than one sequence's worth of bytes, only give
 // keystrokes that a PC keyboard can give, and a control string (a terminal's reply) before the
-// bytes must change nothing that comes out of them. Seeds: key_decoder_seeds/.
+// bytes must change nothing that comes out of them; the same read as a CTerm terminal in DoorWay
+// mode (00 and a scan code). Seeds: key_decoder_seeds/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_keys/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
 
 bool PcPair(velmora::KeyStroke key) {
-  // Extended keys go up to Alt-Delete (163); Ctrl-Break is (0, 0).
-  return key.character != 0 || key.scan <= 163;
+  // An extended pair is one a key of the PC's table gives (Alt with the keypad's / and Enter
+  // reach A4 and A6, which a DoorWay terminal sends as they are); Ctrl-Break is (0, 0).
+  if (key.character != 0 || key == velmora::kCtrlBreak) {
+    return true;
+  }
+  const std::optional<velmora::PcKeyPress> press = velmora::PressOfExtendedScan(key.scan);
+  return press && velmora::BiosPair(velmora::PcInput{*press}) == key;
 }
 
 constexpr std::string_view kReplies[] = {
@@ -28,8 +36,8 @@ constexpr std::string_view kReplies[] = {
 };
 
 std::vector<velmora::KeyStroke> Decode(std::string_view prefix, const std::uint8_t* data,
-                                       std::size_t size) {
-  velmora::KeyDecoder decoder;
+                                       std::size_t size, bool cterm) {
+  velmora::KeyDecoder decoder(velmora::KeyDecoderSettings{.cterm = cterm});
   std::vector<velmora::KeyStroke> out;
   for (const char c : prefix) {
     decoder.Feed(static_cast<std::uint8_t>(c), out);
@@ -54,15 +62,17 @@ std::vector<velmora::KeyStroke> Decode(std::string_view prefix, const std::uint8
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<velmora::KeyStroke> out = Decode({}, data, size);
-  for (const velmora::KeyStroke key : out) {
-    if (!PcPair(key)) {
-      std::abort();
+  for (const bool cterm : {false, true}) {
+    const std::vector<velmora::KeyStroke> out = Decode({}, data, size, cterm);
+    for (const velmora::KeyStroke key : out) {
+      if (!PcPair(key)) {
+        std::abort();
+      }
     }
-  }
-  const std::string_view reply = kReplies[size == 0 ? 0 : data[0] % std::size(kReplies)];
-  if (Decode(reply, data, size) != out) {
-    std::abort();  // the reply's contents became keys, or changed how the rest was read
+    const std::string_view reply = kReplies[size == 0 ? 0 : data[0] % std::size(kReplies)];
+    if (Decode(reply, data, size, cterm) != out) {
+      std::abort();  // the reply's contents became keys, or changed how the rest was read
+    }
   }
   return 0;
 }

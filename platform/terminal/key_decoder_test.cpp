@@ -81,6 +81,46 @@ TEST(KeyDecoder, DecodesPlainBytesAndControlKeys) {
   }
 }
 
+TEST(KeyDecoder, DecodesCTermKeysAndDoorWayPairs) {
+  struct BbsCase {
+    std::string bytes;
+    Keys cterm;  // in DoorWay mode, as the session holds a CTerm terminal
+    Keys other;  // any other terminal
+  };
+  const std::string nul(1, '\0');
+  const BbsCase cases[] = {
+      // CTerm's editing keys; the bare CSI @ is no rxvt Ctrl-Shift key.
+      {"\x1b[K", {X(79)}, {X(79)}},
+      {"\x1b[V", {X(73)}, {X(73)}},
+      {"\x1b[U", {X(81)}, {X(81)}},
+      {"\x1b[@", {X(82)}, {X(82)}},
+      {"\x1b[2@", {X(146)}, {X(146)}},  // rxvt's Ctrl-Shift-Insert stays Ctrl-Insert
+      {"\x1b[H", {X(71)}, {X(71)}},
+      {"\x1bOP", {X(59)}, {X(59)}},
+      {"\x7f", {X(83)}, {K(8, 14)}},     // Delete on CTerm, Backspace elsewhere
+      {"\x08", {K(8, 14)}, {K(8, 35)}},  // Backspace on CTerm, Ctrl-H elsewhere
+      // DoorWay: 00 and the scan code is the BIOS's pair, Alt-S and the F keys included.
+      {nul + "\x1f", {X(0x1F)}, {X(3), K(31, 12)}},
+      {nul + "\x3b" + nul + "\x51", {X(0x3B), X(0x51)}, {X(3), K(';', 39), X(3), K('Q', 16)}},
+      {nul + "\x86s", {X(0x86), K('s', 31)}, {X(3), K(0x86, 0), K('s', 31)}},
+      {nul + "\xff", {}, {X(3), K(0xFF, 0)}},  // no key gives it: dropped
+      {nul, {}, {X(3)}},                       // its scan code never came
+      // Alt-S without DoorWay still arrives as Esc and s.
+      {"\x1bs", {X(0x1F)}, {X(0x1F)}},
+      // Typed CP437 bytes are the characters they are.
+      {"\x84\xe1", {K(0x84, 0), K(0xE1, 0)}, {K(0x84, 0), K(0xE1, 0)}},
+  };
+  KeyDecoderSettings cterm{.charset = InputCharsetFor("IBM437"), .cterm = true};
+  KeyDecoderSettings other{.charset = InputCharsetFor("IBM437")};
+  for (const BbsCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (const std::size_t chunk : {0, 1, 3}) {
+      EXPECT_EQ(Decode(c.bytes, chunk, cterm), c.cterm);
+      EXPECT_EQ(Decode(c.bytes, chunk, other), c.other);
+    }
+  }
+}
+
 TEST(KeyDecoder, DecodesAltAsEscapePrefix) {
   const Case cases[] = {
       {"\x1bs", {X(31)}},  // Alt-S

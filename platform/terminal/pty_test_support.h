@@ -172,6 +172,9 @@ struct PtyProgram {
   // window. Without, it gets a process group of its own in this session: a group whose parent
   // is in another group of the session is not orphaned, so SIGTSTP can stop it.
   bool ownSession = true;
+  // The output drawn on libvterm's `screen` too; off for output meant for another kind of
+  // terminal (CP437 bytes for an ANSI-BBS one).
+  bool drawn = true;
 };
 
 // A program on a pty of its own: every byte it writes is kept in `output` and drawn on an
@@ -180,7 +183,7 @@ class ProgramOnPty {
  public:
   static constexpr int kTimeoutMs = 5000;
 
-  explicit ProgramOnPty(const PtyProgram& program) {
+  explicit ProgramOnPty(const PtyProgram& program) : drawn_(program.drawn) {
     winsize size{static_cast<unsigned short>(program.rows),
                  static_cast<unsigned short>(program.columns), 0, 0};
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
@@ -228,7 +231,9 @@ class ProgramOnPty {
         break;
       }
       output.append(buffer, static_cast<std::size_t>(n));
-      screen.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (drawn_) {
+        screen.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
       got += static_cast<std::size_t>(n);
       if (limit != 0 && got >= limit) {
         break;
@@ -311,6 +316,7 @@ class ProgramOnPty {
   pid_t pid_ = -1;
   bool exited_ = false;
   bool ended_ = false;
+  bool drawn_ = true;
 };
 
 }  // namespace velmora

@@ -1,7 +1,9 @@
 // Prints the terminal backend's figures: bytes per fade frame of a full-screen picture against
 // a full repaint and against a lower bound of the visible change (24-bit, with repeats, and in
-// 16 colours with the palette set), the two menus' fade-ins, bytes for one typed character, keystroke-to-output latency through a pseudo-terminal, and (with --cpu) the CPU
-// used over 10 s blocked in GetKeyCode.
+// 16 colours with the palette set), the two menus' fade-ins, the bytes of the gallery's whole
+// sessions on a 16-colour xterm and on ANSI-BBS terminals, bytes for one typed character,
+// keystroke-to-output latency through a pseudo-terminal, and (with --cpu) the CPU used over
+// 10 s blocked in GetKeyCode.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -16,13 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "joinform/art/join_art.h"
+#include "orderform/art/order_art.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_machine.h"
-#include "joinform/art/join_art.h"
-#include "orderform/art/order_art.h"
+#include "platform/terminal/terminal_traits.h"
 #include "toolkit/console.h"
 #include "toolkit/pictures.h"
+#include "tools/gallery/scenes.h"
 
 namespace velmora {
 namespace {
@@ -169,10 +173,46 @@ void MenuFadeFigures() {
   TerminalTraits sixteen;
   sixteen.depth = ColourDepth::k16;
   sixteen.palette = PaletteControl::kOsc4;
-  std::printf("menu fade-in, 24-bit colour: joinform %.1f KB, orderform %.1f KB; 16 colours with "
-              "the palette set: %.1f KB, %.1f KB\n",
-              FadeInBytes(join, {}) / 1000.0, FadeInBytes(order, {}) / 1000.0,
-              FadeInBytes(join, sixteen) / 1000.0, FadeInBytes(order, sixteen) / 1000.0);
+  std::printf(
+      "menu fade-in, 24-bit colour: joinform %.1f KB, orderform %.1f KB; 16 colours with "
+      "the palette set: %.1f KB, %.1f KB\n",
+      FadeInBytes(join, {}) / 1000.0, FadeInBytes(order, {}) / 1000.0,
+      FadeInBytes(join, sixteen) / 1000.0, FadeInBytes(order, sixteen) / 1000.0);
+}
+
+// Every frame of the gallery's runs through both programs, as one terminal session each would
+// get them over a link fast enough that no frame is dropped.
+void SessionFigures() {
+  TerminalFacts xterm;
+  xterm.term = "xterm";
+  xterm.codeset = "UTF-8";
+  xterm.terminfoColours = 8;
+  xterm.paletteTerminal = true;
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+  } kinds[] = {
+      {"16-colour xterm (OSC 4)", ChooseTraits(xterm)},
+      {"ANSI-BBS, CTerm (OSC 4)", ChooseTraits({}, AnsiBbs::kCTerm)},
+      {"ANSI-BBS, ANSI.SYS set", ChooseTraits({}, AnsiBbs::kPlain)},
+  };
+  std::printf("whole sessions (the gallery's scenes, every frame):\n");
+  for (const auto& kind : kinds) {
+    std::size_t bytes = 0;
+    std::size_t frames = 0;
+    for (const Scene& scene : GalleryScenes()) {
+      FrameWriter writer(kind.traits);
+      writer.Invalidate(true);
+      std::string out;
+      RunScene(scene, [&](const Screen& screen, const Dac& dac, CursorShape cursor) {
+        out.clear();
+        writer.Render(screen, dac, cursor, out);
+        bytes += out.size();
+        ++frames;
+      });
+    }
+    std::printf("  %-26s %8.1f KB over %zu frames\n", kind.name, bytes / 1000.0, frames);
+  }
 }
 
 void TypedCharacterFigure() {
@@ -286,6 +326,7 @@ void BlockedCpuFigure() {
 int main(int argc, char** argv) {
   velmora::FadeFigures();
   velmora::MenuFadeFigures();
+  velmora::SessionFigures();
   velmora::TypedCharacterFigure();
   velmora::LatencyFigure();
   if (argc > 1 && std::string_view(argv[1]) == "--cpu") {

@@ -33,6 +33,14 @@ constexpr std::string_view kEnlargeForms[] = {
     "80x25",
 };
 
+// For a caller on an ANSI-BBS terminal: its terminal program shows a status line of its own
+// on the 25th row unless told not to; none of the kind is known to take a request to change
+// that (CTerm drops the resize request below as a sequence it does not handle).
+constexpr std::string_view kBbsNotice[] = {
+    "This screen needs 80x25: your terminal shows fewer rows.",
+    "Turn the terminal's status line off to get the 25th row.",
+};
+
 // After a signal, what is still queued gets this long to go out.
 constexpr Micros kEndingGrace = 50'000;
 
@@ -54,11 +62,26 @@ int OpenWithoutBlocking(int fd) {
 
 }  // namespace
 
-std::string EnlargeRequest(int columns, int rows) {
-  std::vector<std::string_view> lines;
+std::string EnlargeRequest(int columns, int rows, const TerminalTraits& traits) {
+  std::vector<std::string> lines;
+  constexpr std::size_t kNoticeWidth = std::max(kBbsNotice[0].size(), kBbsNotice[1].size());
+  if (traits.ansiBbs && columns >= static_cast<int>(kNoticeWidth) + 4 &&
+      rows >= static_cast<int>(std::size(kBbsNotice)) + 2) {
+    // Framed in double lines: CP437 C9 CD BB, BA, C8 CD BC.
+    const std::string rule(kNoticeWidth + 2, '\xCD');
+    lines.push_back("\xC9" + rule + "\xBB");
+    for (const std::string_view line : kBbsNotice) {
+      lines.push_back("\xBA " + std::string(line) + std::string(kNoticeWidth - line.size(), ' ') +
+                      " \xBA");
+    }
+    lines.push_back("\xC8" + rule + "\xBC");
+  }
   for (const std::string_view form : kEnlargeForms) {
+    if (!lines.empty()) {
+      break;
+    }
     if (static_cast<int>(form.size()) <= columns) {
-      lines.push_back(form);
+      lines.emplace_back(form);
       break;
     }
   }
@@ -67,10 +90,13 @@ std::string EnlargeRequest(int columns, int rows) {
     std::string_view size = kEnlargeForms[std::size(kEnlargeForms) - 1];
     const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
     for (; !size.empty(); size.remove_prefix(std::min(width, size.size()))) {
-      lines.push_back(size.substr(0, width));
+      lines.emplace_back(size.substr(0, width));
     }
   }
-  std::string request = "\x1b[0m\x1b[H\x1b[J\x1b[?25l";
+  // ANSI.SYS erases only the whole screen, and has no cursor to hide.
+  std::string request = !traits.ansiBbs ? "\x1b[0m\x1b[H\x1b[J\x1b[?25l"
+                        : traits.cterm  ? "\x1b[0m\x1b[2J\x1b[H\x1b[?25l"
+                                        : "\x1b[0m\x1b[2J\x1b[H";
   const int top = std::max(1, rows / 2 + 1 - static_cast<int>(lines.size()) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int column = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2) + 1;
@@ -87,6 +113,7 @@ TerminalMachine::TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits
       outFd_(outFd),
       wakeFd_(wakeFd),
       writeFd_(OpenWithoutBlocking(outFd)),
+      traits_(traits),
       writer_(std::move(traits)),
       decoder_(input) {
   if (writeFd_ < 0) {
@@ -185,14 +212,14 @@ void TerminalMachine::Repaint() {
   frameWaiting_ = false;
   if (tooSmall_) {
     std::string request;
-    if (!resizeAsked_) {
+    if (!resizeAsked_ && (!traits_.ansiBbs || traits_.cterm)) {
       // Terminals that may resize themselves do so (xterm's window operations, if allowed);
       // the others ignore it. Asked once: a person who shrinks it again means it.
       request = "\x1b[8;" + std::to_string(std::max<int>(size.ws_row, kScreenRows)) + ";" +
                 std::to_string(std::max<int>(size.ws_col, kScreenColumns)) + "t";
       resizeAsked_ = true;
     }
-    Write(request + EnlargeRequest(size.ws_col, size.ws_row));
+    Write(request + EnlargeRequest(size.ws_col, size.ws_row, traits_));
     return;
   }
   if (presented_) {

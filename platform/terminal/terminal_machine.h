@@ -17,8 +17,9 @@ namespace velmora {
 
 // What a terminal of the given size shows while it is smaller than the PC screen: the longest
 // form of the request that fits its width, which always names the size needed, centred, and
-// the cursor hidden.
-std::string EnlargeRequest(int columns, int rows);
+// the cursor hidden. An ANSI-BBS terminal gets it in its own set, and at 80 columns a framed
+// notice in CP437 that says where the 25th row went: SyncTERM's status line takes it.
+std::string EnlargeRequest(int columns, int rows, const TerminalTraits& traits = {});
 
 class TerminalMachine : public Machine {
  public:
@@ -68,6 +69,7 @@ class TerminalMachine : public Machine {
   int outFd_;
   int wakeFd_;
   int writeFd_;  // the terminal opened again without blocking, or outFd
+  TerminalTraits traits_;
   FrameWriter writer_;
   KeyDecoder decoder_;
   // Output the terminal has not taken yet, from sent_ on. While any is left, frames are not

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "platform/terminal/pty_test_support.h"
+#include "platform/terminal/terminal_traits.h"
+#include "tests/ansi_bbs_screen.h"
+#include "tests/screen_text.h"
 
 namespace velmora {
 namespace {
@@ -229,6 +232,31 @@ TEST(TerminalMachine, AsksToEnlargeInWhatFits) {
     }
     EXPECT_EQ(text, expected);
   }
+}
+
+TEST(TerminalMachine, TellsABbsCallerWhereThe25thRowWent) {
+  // SyncTERM with its status line: 80x24. The notice in CP437 and the ANSI-BBS set only.
+  for (const AnsiBbs kind : {AnsiBbs::kCTerm, AnsiBbs::kPlain}) {
+    const bool cterm = kind == AnsiBbs::kCTerm;
+    SCOPED_TRACE(cterm ? "CTerm" : "ANSI.SYS");
+    AnsiBbsScreen terminal(cterm);
+    terminal.Feed(EnlargeRequest(80, 24, ChooseTraits(TerminalFacts{}, kind)));
+    EXPECT_EQ(terminal.faults, std::vector<std::string>{});
+    const Screen shown = terminal.Shown();
+    EXPECT_EQ(ScreenText(shown, 11, 11, 60, 4),
+              "\xC9" + std::string(58, '\xCD') +
+                  "\xBB\n"
+                  "\xBA This screen needs 80x25: your terminal shows fewer rows. \xBA\n"
+                  "\xBA Turn the terminal's status line off to get the 25th row. \xBA\n"
+                  "\xC8" +
+                  std::string(58, '\xCD') + "\xBC");
+    EXPECT_EQ(terminal.cursorVisible(), !cterm);
+  }
+  // Narrower than the notice: the short forms, still in the ANSI-BBS set.
+  AnsiBbsScreen narrow(false);
+  narrow.Feed(EnlargeRequest(40, 24, ChooseTraits(TerminalFacts{}, AnsiBbs::kPlain)));
+  EXPECT_EQ(narrow.faults, std::vector<std::string>{});
+  EXPECT_EQ(ScreenText(narrow.Shown(), 3, 13, 36, 1), "Please enlarge the terminal to 80x25");
 }
 
 }  // namespace

@@ -1,4 +1,12 @@
 // The table of terminal modes, in the order they are set (and reset in reverse):
+// - the terminal's own sixteen colours, where the frames write the VGA palette into them: set
+//   by the frames, given back with OSC 104 (the Linux console: ESC ] R), last of all.
+// - CTerm's iCE colours off (mode 33), so that SGR 5 is blink: saved first with CTerm's Save
+//   Mode Setting, put back with its Restore (`CSI ? 33 u`, which names its mode).
+// - CTerm's DoorWay mode: every PC key as the BIOS's pair (00 and the scan code), Alt-S and
+//   the F keys included, and NUL before a byte makes it a glyph (the frames' BEL, ESC...).
+//   A shell knows nothing of iCE or DoorWay, but an outside SIGSTOP may have let another
+//   program at the terminal: both are set again on SIGCONT.
 // - bracketed paste (2004): pastes marked, so a pasted line reaches the keyboard buffer whole;
 //   the shell resets it before it runs a command (fg included), so it is set again on SIGCONT.
 // - xterm's metaSendsEscape (1036): by default xterm sends Alt and a key as the key's
@@ -9,22 +17,44 @@
 // - the progressive keyboard protocol (kitty's, flag 1): asked with the device attributes
 //   query after it, which every terminal answers; pushed only when the flags reply comes
 //   first, popped on the way out.
+// None of the last three on an ANSI-BBS terminal: CTerm reads the protocol's question `CSI ? u`
+// as "restore the saved modes", and older terminals of the kind print what they do not know.
 #include "platform/terminal/terminal_modes.h"
 
 namespace velmora {
 namespace {
 
-bool NotLinuxConsole(const TerminalTraits& traits) { return !traits.linuxConsole; }
+bool NotAnsiBbs(const TerminalTraits& traits) { return !traits.ansiBbs; }
+bool XtermAltMode(const TerminalTraits& traits) { return !traits.linuxConsole && !traits.ansiBbs; }
+bool CTerm(const TerminalTraits& traits) { return traits.cterm; }
+bool PaletteByOsc4(const TerminalTraits& traits) {
+  return PaletteInUse(traits) == PaletteControl::kOsc4;
+}
+bool PaletteOfConsole(const TerminalTraits& traits) {
+  return PaletteInUse(traits) == PaletteControl::kLinuxConsole;
+}
 
 constexpr std::array<TerminalMode, TerminalModes::kRows> kModes = {{
-    {.set = "\x1b[?2004h", .reset = "\x1b[?2004l", .againAfterStop = true},
+    {.reset = "\x1b]104\x1b\\", .appliesTo = PaletteByOsc4},
+    {.reset = "\x1b]R", .appliesTo = PaletteOfConsole},
+    {.set = "\x1b[?33l",
+     .reset = "\x1b[?33u",
+     .ask = "\x1b[?33s",
+     .againAfterStop = true,
+     .appliesTo = CTerm},
+    {.set = "\x1b[=255h", .reset = "\x1b[=255l", .againAfterStop = true, .appliesTo = CTerm},
+    {.set = "\x1b[?2004h", .reset = "\x1b[?2004l", .againAfterStop = true, .appliesTo = NotAnsiBbs},
     {.set = "\x1b[?1036h",
      .reset = "\x1b[?1036l",
      .ask = "\x1b[?1036$p",
      .reported = 1036,
      .passThrough = true,
-     .appliesTo = NotLinuxConsole},
-    {.set = "\x1b[>1u", .reset = "\x1b[<u", .ask = "\x1b[?u\x1b[c", .whenOffered = true},
+     .appliesTo = XtermAltMode},
+    {.set = "\x1b[>1u",
+     .reset = "\x1b[<u",
+     .ask = "\x1b[?u\x1b[c",
+     .whenOffered = true,
+     .appliesTo = NotAnsiBbs},
 }};
 
 }  // namespace

@@ -63,7 +63,7 @@ class TerminalModes {
   // The resets have been sent: nothing is active any more (offered modes stay wanted).
   void Left();
 
-  static constexpr std::size_t kRows = 3;
+  static constexpr std::size_t kRows = 7;
 
  private:
   static const TerminalMode& Row(std::size_t i);

@@ -75,5 +75,22 @@ TEST(TerminalModes, AppliesRowsByTerminal) {
   EXPECT_NE(inTmux.Enter(true).find("\x1bPtmux;\x1b\x1b[?1036h\x1b\\"), std::string::npos);
 }
 
+TEST(TerminalModes, GivesAnAnsiBbsTerminalItsOwnRowsOnly) {
+  // CTerm: iCE saved and turned off (SGR 5 is blink), DoorWay on, the palette given back; both
+  // modes set again after a stop. None of the xterm rows: no CSI ? u, no paste marks, no 1036.
+  TerminalModes cterm(ChooseTraits({}, AnsiBbs::kCTerm), Multiplexer::kNone);
+  EXPECT_EQ(cterm.Enter(true), "\x1b[?33s\x1b[?33l\x1b[=255h");
+  EXPECT_EQ(Resets(cterm), "\x1b[=255l\x1b[?33u\x1b]104\x1b\\");
+  EXPECT_EQ(cterm.Continue(), "\x1b[?33l\x1b[=255h");
+  EXPECT_EQ(cterm.Offered(), "");
+  cterm.Left();
+  EXPECT_EQ(cterm.Enter(false), "\x1b[?33l\x1b[=255h");  // saved once, before the first
+
+  TerminalModes plain(ChooseTraits({}, AnsiBbs::kPlain), Multiplexer::kNone);
+  EXPECT_EQ(plain.Enter(true), "");
+  EXPECT_EQ(Resets(plain), "");
+  EXPECT_EQ(plain.Offered(), "");
+}
+
 }  // namespace
 }  // namespace velmora

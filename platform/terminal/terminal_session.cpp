@@ -11,8 +11,10 @@
 // is no pipe, and an audio back end's broken socket must not end a form being filled in).
 //
 // The terminal modes the screen sets (bracketed paste, xterm's Alt as ESC, the keyboard
-// protocol) are the rows of one table (terminal_modes.h): entering, leaving, the crash restore
-// and SIGCONT walk it.
+// protocol, the palette; on CTerm iCE off and DoorWay) are the rows of one table
+// (terminal_modes.h): entering, leaving, the crash restore and SIGCONT walk it. Autowrap goes
+// off on every terminal that has the switch, which a plain ANSI-BBS terminal has not (the
+// frame writer never writes its bottom-right cell).
 //
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the
@@ -57,6 +59,10 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 // of the other one.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
 constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
+// ANSI-BBS terminals: CTerm has autowrap and the cursor's visibility (its DoorWay and iCE are
+// rows of the mode table); the others nothing of the kind.
+constexpr std::string_view kBbsCrashRestore = "\x1b[0m\x1b[25;1H\r\n";
+constexpr std::string_view kCTermCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?25h";
 constexpr Micros kReplyWait = 200'000;
 // How long the last frame and the restore may take to reach a slow terminal at the end.
 constexpr Micros kDrainWait = 2'000'000;
@@ -70,7 +76,7 @@ struct HandlerState {
   int savedStderr = -1;
   termios saved{};
   std::string_view crashRestore = kCrashRestore;
-  std::string_view outputRestore;  // the frame writer's: character set, palette
+  std::string_view outputRestore;  // the frame writer's: the character set
   TerminalModes modes;
 };
 HandlerState handlerState;
@@ -118,11 +124,20 @@ bool Set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-KeyDecoderSettings InputSettings(const TerminalFacts& facts) {
+KeyDecoderSettings InputSettings(const TerminalFacts& facts, const TerminalTraits& traits) {
   // A terminal at the far end of SSH (or of the door, which sets SSH_CONNECTION) may deliver
   // a key's bytes apart.
   const bool remote = Set("SSH_TTY") || Set("SSH_CONNECTION");
-  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote), InputCharsetFor(facts.codeset)};
+  // An ANSI-BBS terminal types CP437, whatever the locale of the host it reached.
+  return {ChooseEscapeMs(std::getenv("ESCDELAY"), remote),
+          InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset), traits.cterm};
+}
+
+std::string_view CrashRestore(const TerminalTraits& traits) {
+  if (traits.ansiBbs) {
+    return traits.cterm ? kCTermCrashRestore : kBbsCrashRestore;
+  }
+  return traits.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
 }
 
 int TerminalRows(int fd) {
@@ -135,7 +150,7 @@ class Session {
   Session(const TerminalOptions& options, const TerminalFacts& facts)
       : options_(options),
         facts_(facts),
-        traits_(ChooseTraits(facts)),
+        traits_(ChooseTraits(facts, options.ansiBbs)),
         outputRestore_(OutputRestore(traits_)) {}
 
   bool Open() {
@@ -151,7 +166,7 @@ class Session {
     handlerState.ttyIn = kIn;
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
-    handlerState.crashRestore = traits_.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+    handlerState.crashRestore = CrashRestore(traits_);
     handlerState.outputRestore = outputRestore_;
     handlerState.modes = TerminalModes(traits_, multiplexer_);
 
@@ -184,7 +199,7 @@ class Session {
     quiet_.emplace();
     handlerState.savedStderr = quiet_->saved();
 
-    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_));
+    machine_.emplace(kIn, kOut, wakeRead_, traits_, InputSettings(facts_, traits_));
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
     machine_->onModeReport = [](ModeReport report) { handlerState.modes.Reported(report); };
     machine_->onProtocolOffered = [this] { machine_->Write(handlerState.modes.Offered()); };
@@ -273,7 +288,10 @@ class Session {
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
-    enter += "\x1b[H\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    enter += "\x1b[H";
+    if (!traits_.ansiBbs || traits_.cterm) {
+      enter += "\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
+    }
     enter += handlerState.modes.Enter(first);
     queried_ = queried_ || first;  // the keyboard protocol's question awaits its answer
     machine_->Write(enter);
@@ -283,16 +301,20 @@ class Session {
   void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
-      leave += "\x1b[H\x1b[J";
+      leave += traits_.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
     } else {
       // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
       // save's runtime error) below the picture.
       const int row = lineFollows ? kScreenRows : machine_->lastScreen().cursorRow;
       leave += "\x1b[" + std::to_string(row) + ";1H\r\n";
     }
-    leave += "\x1b[?7h";
-    leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-    leave += "\x1b[?25h";
+    if (traits_.cterm) {
+      leave += "\x1b[?7h\x1b[?25h";
+    } else if (!traits_.ansiBbs) {
+      leave += "\x1b[?7h";
+      leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+      leave += "\x1b[?25h";
+    }
     handlerState.modes.Reset([&leave](std::string_view reset) { leave += reset; });
     handlerState.modes.Left();
     leave += outputRestore_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/terminal/terminal_traits.h"
 #include "toolkit/machine.h"
 #include "toolkit/program_exit.h"
 
@@ -14,6 +15,8 @@ struct TerminalOptions {
   // SIGINT from outside becomes Ctrl-Break (the program's own break handling ends it) instead
   // of ending the program like SIGTERM.
   bool sigintIsCtrlBreak = false;
+  // An ANSI-BBS terminal whatever TERM and the locale say (kPlain, kCTerm), or as they say.
+  AnsiBbs ansiBbs = AnsiBbs::kDetect;
 };
 
 // Returns the program's exit code, 1 when stdin or stdout is not a terminal. A ProgramExit with

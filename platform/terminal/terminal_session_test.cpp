@@ -2,8 +2,9 @@
 // signal whose default action ends a process, Ctrl-Break, a crash, a suspension) the
 // terminal's modes are exactly what they were before, the cursor is shown again, the keyboard
 // protocol, xterm's Alt mode and the paste markers are given back, and the exit status is the
-// one the way out implies. Also: what the input side reads (split keys on a remote terminal,
-// 8-bit text in the locale's character set) and the refusal of a terminal that cannot draw.
+// one the way out implies; an ANSI-BBS terminal gets none of the xterm modes. Also: what the
+// input side reads (split keys on a remote terminal, 8-bit text in the locale's character set)
+// and the refusal of a terminal that cannot draw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -153,6 +154,59 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
       EXPECT_EQ(demo.output.find(kMetaOn), std::string::npos);  // the console knows no such mode
     } else {
       EXPECT_NE(After(demo.output, kMetaOn).find("\x1b[?1036l"), std::string::npos);
+    }
+  }
+}
+
+TEST(TerminalSession, GivesAnAnsiBbsTerminalOnlyWhatItTakes) {
+  // CTerm: DoorWay (so Alt-S comes as 00 1F), autowrap off and the palette while the screen is
+  // up, all given back on every way out. Other ANSI-BBS terminals: no private modes and no OSC
+  // at all. Neither gets the xterm modes (CTerm reads CSI ? u as "restore saved modes").
+  struct Case {
+    const char* term;
+    const char* way;
+    std::function<void(ProgramOnPty&)> act;
+    int signal;
+  };
+  const Case cases[] = {
+      {"syncterm", "Esc", [](ProgramOnPty& d) { d.Type("\x1b"); }, 0},
+      {"syncterm", "crash", [](ProgramOnPty& d) { d.Type("x"); }, SIGABRT},
+      {"syncterm", "SIGTERM", [](ProgramOnPty& d) { d.Signal(SIGTERM); }, SIGTERM},
+      {"ansi-bbs", "Esc", [](ProgramOnPty& d) { d.Type("\x1b"); }, 0},
+      {"ansi-bbs", "crash", [](ProgramOnPty& d) { d.Type("x"); }, SIGABRT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + ", " + c.way);
+    const bool cterm = std::string_view(c.term) == "syncterm";
+    ProgramOnPty demo(DemoOnPty({}, true, c.term, {{"LC_ALL", "C.UTF-8"}}));
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    // A key as the terminal sends it: Alt-S in DoorWay; CP437's e acute, whatever the locale.
+    demo.Type(cterm ? std::string_view("\0\x1f", 2) : "\x82");
+    EXPECT_TRUE(demo.ReadUntil(cterm ? "0,31" : "130"));
+    c.act(demo);
+    const int status = demo.Wait();
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+    for (const std::string_view xterm : {"\x1b[?u", "\x1b[>1u", "\x1b[?2004", "\x1b[?1036",
+                                         "\x1b[3 q", "\x1b[0 q", "\x1b[?0c", "\x1b[c"}) {
+      EXPECT_EQ(demo.output.find(xterm), std::string::npos) << testing::PrintToString(xterm);
+    }
+    if (cterm) {
+      EXPECT_NE(After(demo.output, "\x1b[=255h").find("\x1b[=255l"), std::string::npos);
+      EXPECT_NE(After(demo.output, "\x1b[?7l").find("\x1b[?7h"), std::string::npos);
+      EXPECT_NE(After(demo.output, "\x1b]4;").find("\x1b]104\x1b\\"), std::string::npos);
+      // The demo hides the cursor; it is shown again at the end.
+      ASSERT_NE(demo.output.rfind("\x1b[?25l"), std::string::npos);
+      EXPECT_GT(demo.output.rfind("\x1b[?25h"), demo.output.rfind("\x1b[?25l"));
+      EXPECT_NE(demo.output.rfind("\x1b[?25h"), std::string::npos);
+    } else {
+      EXPECT_EQ(demo.output.find("\x1b[?"), std::string::npos);
+      EXPECT_EQ(demo.output.find("\x1b[="), std::string::npos);
+      EXPECT_EQ(demo.output.find("\x1b]"), std::string::npos);
     }
   }
 }

@@ -3,11 +3,14 @@
 // Inside tmux 24-bit is always safe: tmux keeps the RGB and converts it for the outer
 // terminal itself. GNU screen (4.x) knows no 24-bit colour and passes no palette changes, and
 // a COLORTERM inherited from the terminal outside it promises nothing about screen itself.
+// An ANSI-BBS terminal is told by its name or by a CP437 locale, and then overrides the rest:
+// what terminfo says of `ansi` (a 16-colour ECMA-48 terminal) is not what the callers run.
 #include "platform/terminal/terminal_traits.h"
 
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -95,7 +98,28 @@ bool KnownPaletteTerminal(const std::string& term) {
          StartsWith(term, "kitty") || StartsWith(term, "konsole") || StartsWith(term, "vte");
 }
 
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return lower;
+}
+
 }  // namespace
+
+bool CTermTerm(std::string_view term) { return Lower(term) == "syncterm"; }
+
+bool AnsiBbsTerm(std::string_view term) {
+  const std::string name = Lower(term);
+  return CTermTerm(name) || name == "ansi" || name == "ansi-bbs" || StartsWith(name, "pcansi") ||
+         StartsWith(name, "ansi.sys");
+}
+
+bool Cp437Codeset(std::string_view codeset) {
+  const std::string name = Lower(codeset);
+  return name == "ibm437" || name == "cp437" || name == "ibm-437" || name == "437";
+}
 
 Multiplexer InnermostMultiplexer(const std::string& term, const std::string& tmuxVariable,
                                  const std::string& styVariable,
@@ -127,9 +151,8 @@ TerminalFacts ReadTerminalFacts() {
   facts.colorTerm = Env("COLORTERM");
   const std::string tmux = Env("TMUX");
   const std::string sty = Env("STY");
-  facts.innermost = InnermostMultiplexer(facts.term, tmux, sty,
-                                         !tmux.empty() && !sty.empty() ? Ancestors()
-                                                                       : std::vector<int>{});
+  facts.innermost = InnermostMultiplexer(
+      facts.term, tmux, sty, !tmux.empty() && !sty.empty() ? Ancestors() : std::vector<int>{});
   facts.paletteTerminal = KnownPaletteTerminal(facts.term);
 
   int error = 0;
@@ -137,8 +160,8 @@ TerminalFacts ReadTerminalFacts() {
     char rgb[] = "RGB";
     char colors[] = "colors";
     const std::string rgbString = StringCapability("RGB");
-    facts.terminfoRgb = FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(rgb) > 0 ||
-                        !rgbString.empty();
+    facts.terminfoRgb =
+        FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(rgb) > 0 || !rgbString.empty();
     facts.terminfoColours = tigetnum(colors);
     facts.terminfoPalette = FlagCapability("ccc") && !StringCapability("initc").empty();
     facts.terminfoRep = !StringCapability("rep").empty();
@@ -160,14 +183,29 @@ TerminalFacts ReadTerminalFacts() {
   return facts;
 }
 
-TerminalTraits ChooseTraits(const TerminalFacts& facts) {
+TerminalTraits ChooseTraits(const TerminalFacts& facts, AnsiBbs ansiBbs) {
   TerminalTraits traits;
+  if (ansiBbs == AnsiBbs::kDetect &&
+      (AnsiBbsTerm(facts.term) ||
+       (Cp437Codeset(facts.codeset) && facts.innermost == Multiplexer::kNone))) {
+    ansiBbs = CTermTerm(facts.term) ? AnsiBbs::kCTerm : AnsiBbs::kPlain;
+  }
+  if (ansiBbs != AnsiBbs::kDetect) {
+    traits.ansiBbs = true;
+    traits.cterm = ansiBbs == AnsiBbs::kCTerm;
+    traits.depth = ColourDepth::k16;
+    traits.utf8 = false;
+    traits.palette = traits.cterm ? PaletteControl::kOsc4 : PaletteControl::kNone;
+    traits.repeat = traits.cterm;
+    traits.eraseCharacters = traits.cterm;
+    return traits;
+  }
   const bool inScreen = facts.innermost == Multiplexer::kScreen;
   const bool inTmux = facts.innermost == Multiplexer::kTmux;
   traits.linuxConsole = facts.term == "linux";
   const bool promised = !inScreen && (facts.colorTerm == "truecolor" || facts.colorTerm == "24bit");
-  const bool trueColour = promised || inTmux || facts.terminfoRgb ||
-                          facts.terminfoColours >= 16777216;
+  const bool trueColour =
+      promised || inTmux || facts.terminfoRgb || facts.terminfoColours >= 16777216;
   if (trueColour && !traits.linuxConsole) {
     traits.depth = ColourDepth::kTrueColour;
   } else if (facts.terminfoColours >= 256 || facts.term.find("256color") != std::string::npos) {

@@ -35,6 +35,9 @@ std::vector<KeyStroke> ParseKeys(const std::string& script) {
 
 void SceneMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
   inner_.Present(screen, dac, cursor);
+  if (onPresent) {
+    onPresent(screen, dac, cursor);
+  }
   Advance(nullptr);
 }
 

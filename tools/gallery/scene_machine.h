@@ -59,6 +59,9 @@ class SceneMachine : public Machine {
   void Pump(KeyQueue& keys, Micros deadline) override;
   Micros Now() override { return inner_.Now(); }
 
+  // Called with every frame the program presents, shot or not (a display's view of the run).
+  std::function<void(const Screen&, const Dac&, CursorShape)> onPresent;
+
   // After the program has ended: takes the final shot; throws SceneError naming the first step
   // that was never reached.
   std::vector<Shot> Finish();

@@ -146,8 +146,10 @@ std::vector<Scene> GalleryScenes() {
   };
 }
 
-SceneResult RunScene(const Scene& scene) {
+SceneResult RunScene(const Scene& scene,
+                     std::function<void(const Screen&, const Dac&, CursorShape)> onPresent) {
   SceneMachine machine(scene.steps);
+  machine.onPresent = std::move(onPresent);
   HeadlessHost host;
   ClockedMusicKit music(machine);
   ProgramExit exit;

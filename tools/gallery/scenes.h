@@ -24,8 +24,9 @@ struct SceneResult {
 };
 
 // Runs the program through the scene; throws SceneError when the script does not fit the
-// program or the program does not end with exit code 0.
-SceneResult RunScene(const Scene& scene);
+// program or the program does not end with exit code 0. `onPresent` sees every frame.
+SceneResult RunScene(const Scene& scene,
+                     std::function<void(const Screen&, const Dac&, CursorShape)> onPresent = {});
 
 // Every scene of the gallery, both programs.
 std::vector<Scene> GalleryScenes();

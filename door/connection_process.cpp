@@ -1,0 +1,39 @@
+// The connection process: the jail, then the front for the connection's protocol.
+#include "door/connection_process.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+
+#include "door/door_session.h"
+#include "door/session_log.h"
+#include "door/telnet_front.h"
+
+namespace velmora::door {
+
+int RunConnection(const Fronts& fronts, const FrontSettings& settings, const JailSettings& jail,
+                  const Connection& connection) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  if (!EnterConnectionJail(jail, &error)) {
+    SessionRecord record;
+    record.endedAt = std::time(nullptr);
+    record.client = connection.client;
+    record.program = "-";
+    record.ending = "could not start (" + error + ")";
+    const std::string line = SessionLogLine(record) + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    return 1;
+  }
+  MonitorLink monitor(connection.control);
+  switch (connection.protocol) {
+    case Protocol::Ssh:
+      return ServeSsh(fronts.ssh, settings, connection, monitor);
+    case Protocol::Telnet:
+      return ServeTelnet(settings, connection, monitor);
+  }
+  return 1;
+}
+
+}  // namespace velmora::door
