@@ -41,3 +41,26 @@ function(velmora_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# velmora_web_program(TARGET NAME SOURCES f.cpp ... LIBS lib ...): a program on the web page,
+# NAME.js and NAME.wasm, on the page's machine (web_platform), which web/ puts on the site. Asyncify
+# keeps a program's stack while the page runs between its waits; the library code it can never
+# be waiting in (strings, allocation, the exception runtime, the key queue, painting) is left
+# uninstrumented. emmalloc is the small allocator: a form allocates little, and rarely.
+function(velmora_web_program target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} web_platform)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js)
+  set(never_waiting
+    std::__2::basic_string* std::__2::allocator* std::__2::__split_buffer* std::__2::to_string*
+    std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast* velmora::KeyQueue::*
+    velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*)
+  string(REPLACE ";" "," never_waiting "${never_waiting}")
+  target_link_options(${target} PRIVATE
+    -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waiting}]"
+    -sALLOW_MEMORY_GROWTH=1 -sMALLOC=emmalloc -sENVIRONMENT=web -sTEXTDECODER=2
+    -sSUPPORT_LONGJMP=0 -sFILESYSTEM=0 -sEXIT_RUNTIME=0
+    -sINCOMING_MODULE_JS_API=[print,printErr,onRuntimeInitialized,locateFile]
+    -sEXPORTED_RUNTIME_METHODS=[])
+endfunction()

@@ -15,6 +15,8 @@
 #   unprivileged  (from root, as nobody) the door as an ordinary user: the same namespaces
 #             inside a user namespace, or a start-up line saying there is no isolation
 #   load      50 concurrent sessions, each typing its own request and saving; every file checked
+#   uptime    (as root) the door on a monotonic clock ten years on: a form's fade keeps its
+#             length, and 26 identical keys sent at once into a field all arrive
 # Usage: door_e2e_test.sh MODE VELMORA_DOOR PRINT_APPLICATION_BANNER PRINT_REQUEST_LOGO
 #                         CONTACT_ADDRESS [SESSIONS]
 set -euo pipefail
@@ -89,6 +91,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 
 # --- tmux, for the whole sessions
 . "$(dirname "$0")/../tests/tmux_screen.sh"
+. "$(dirname "$0")/../tests/ten_years.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
@@ -471,6 +474,36 @@ case "$mode" in
     [ "$passed" = "$sessions" ] && [ "$exited" = "$sessions" ] || fail "$exited of $sessions exited 0"
     [ "$(grep -c 'orderform exit 0 saved ANSI_REQ.VEL' "$root/door.log")" = "$sessions" ] ||
       fail "the log lacks lines"
+    ;;
+  uptime)
+    [ "$(id -u)" = 0 ] || { echo "skipped: the door's clock is moved as root"; exit 0; }
+    wrapper="$(ten_years)"
+    [ -n "$wrapper" ] || { echo "skipped: no time namespace can be made here"; exit 0; }
+    # Without --fork the door itself stays the server's process; every process it starts, each
+    # form among them, lives in the new namespace.
+    launcher=(${wrapper% --fork})
+    start_server uptime
+    tmux_ssh order
+    wait_for "// vga/rip //"  # the menu, after the loading lines
+    sleep 1
+    cursor() { tmux -L "$socket" display -p '#{cursor_flag} #{cursor_y}'; }
+    [ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "a cursor on the menu"
+    send Enter
+    asked=$(($(date +%s%N) / 1000000))
+    # The handle field takes the cursor once the page's picture has faded in: 64 frames, 913 ms.
+    for _ in $(seq 100); do [ "$(cursor)" = "1 15" ] && break; sleep 0.05; done
+    took=$(($(date +%s%N) / 1000000 - asked))
+    [ "$(cursor)" = "1 15" ] || { pane >&2; fail "no cursor in the handle field: $(cursor)"; }
+    [ "$took" -ge 850 ] || fail "the field was ready $took ms after Enter: the fade went by at once"
+    handle="$(printf 'z%.0s' $(seq 26))"
+    send -l "$handle"; sleep 0.3; send Enter M-s; sleep 4
+    escape
+    wait_for "// vga/rip //"
+    escape
+    [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
+    expected_request "$handle" "" >"$work/expected"
+    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
+    echo "the field was ready $took ms after Enter"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

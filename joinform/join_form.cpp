@@ -186,6 +186,8 @@ void JoinForm::FormVisit() {
 }
 
 void JoinForm::ClosingScreen() {
+  // No key is read from here to the end: what is typed now is for whatever runs next.
+  console_.StopReadingKeys();
   console_.FadeToBlack();
   console_.ClearScreen();
   ShowPicture(console_, JoinClosingImage);

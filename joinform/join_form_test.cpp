@@ -52,6 +52,7 @@ struct Rest {
 // type-ahead is queued before the program starts. Waits with a deadline run on the virtual clock.
 class StagedMachine : public Machine {
  public:
+  explicit StagedMachine(Micros start = 0) : inner(start) {}
   void Present(const Screen& screen, const Dac& dac, CursorShape cursor) override {
     inner.Present(screen, dac, cursor);
   }
@@ -85,7 +86,9 @@ class StagedMachine : public Machine {
 
 class Session {
  public:
-  explicit Session(const std::vector<std::string>& stages, std::string_view typeAhead = "") {
+  explicit Session(const std::vector<std::string>& stages, std::string_view typeAhead = "",
+                   Micros start = 0)
+      : machine(start) {
     for (const std::string& stage : stages) {
       machine.stages.push_back(Keys(stage));
     }
@@ -383,65 +386,71 @@ TEST(JoinForm, SavesOfTwoRolesStandSideBySide) {
 // Frame k of the 70.086 Hz display starts at k / 70.086 s, rounded up to the microsecond.
 constexpr Micros FrameStart(Micros frame) { return Console::FrameStart(frame); }
 
+// At a clock of 0 and at ten years of uptime, which lies on the grid of whole frames too.
 TEST(JoinForm, KeepsItsFixedPacing) {
-  Session session({"{enter}", "{alt-s}", "{esc}", "{esc}"}, "{enter}");
-  session.machine.inner.captureFrames = true;
-  ASSERT_EQ(session.Run().code, 0);
-  const auto& frames = session.machine.inner.frames;
-  const auto& calls = session.music.calls;
-  ASSERT_EQ(calls.size(), 3u);
+  constexpr Micros kTenYears = Micros{10} * 365 * 86'400 * 1'000'000;
+  static_assert(Console::FrameStart(Console::FrameAt(kTenYears)) == kTenYears);
+  for (const Micros start : {Micros{0}, kTenYears}) {
+    SCOPED_TRACE(start);
+    Session session({"{enter}", "{alt-s}", "{esc}", "{esc}"}, "{enter}", start);
+    session.machine.inner.captureFrames = true;
+    ASSERT_EQ(session.Run().code, 0);
+    const auto& frames = session.machine.inner.frames;
+    const auto& calls = session.music.calls;
+    ASSERT_EQ(calls.size(), 3u);
 
-  // Start-up fades the prompt's screen out over 64 frames before the song starts.
-  EXPECT_EQ(calls[0], (FakeMusicKit::Call{"StartSong", FrameStart(64)}));
+    // Start-up fades the prompt's screen out over 64 frames before the song starts.
+    EXPECT_EQ(calls[0], (FakeMusicKit::Call{"StartSong", start + FrameStart(64)}));
 
-  // The name's eleven colours, 220 ms apart, from the end of the fade-in; the Enter typed
-  // ahead is taken only when the cycle is over.
-  std::vector<std::pair<Micros, int>> steps;
-  for (const CapturedFrame& frame : frames) {
-    if (ScreenText(frame.screen, 16, 19, 15) == "v e l m o r a !" &&
-        (steps.empty() || frame.time != steps.back().first)) {
-      steps.emplace_back(frame.time, ForegroundOf(frame.screen.At(16, 19).attribute));
+    // The name's eleven colours, 220 ms apart, from the end of the fade-in; the Enter typed
+    // ahead is taken only when the cycle is over.
+    std::vector<std::pair<Micros, int>> steps;
+    for (const CapturedFrame& frame : frames) {
+      if (ScreenText(frame.screen, 16, 19, 15) == "v e l m o r a !" &&
+          (steps.empty() || frame.time - start != steps.back().first)) {
+        steps.emplace_back(frame.time - start, ForegroundOf(frame.screen.At(16, 19).attribute));
+      }
     }
-  }
-  ASSERT_GE(steps.size(), 11u);
-  const Micros cycleStart = FrameStart(128);
-  for (std::size_t i = 0; i < 11; ++i) {
-    EXPECT_EQ(steps[i].first, cycleStart + static_cast<Micros>(i) * 220'000) << i;
-    EXPECT_EQ(steps[i].second, (std::array{8, 2, 3, 10, 11, 15, 11, 10, 3, 2, 8})[i]) << i;
-  }
-  // Cycle over at +2420 ms, then 64 frames out and 64 in: the menu waits for its first key.
-  const Micros cycleEnd = cycleStart + 2'420'000;
-  const Micros menuShown = FrameStart(Console::FrameAt(cycleEnd) + 1 + 127);
-  ASSERT_GE(session.rests.size(), 1u);
-  EXPECT_EQ(session.rests[0].time, menuShown);
-  EXPECT_EQ(ScreenText(session.rests[0].frame.screen, 53, 18, 11), "a r t i s t");
+    ASSERT_GE(steps.size(), 11u);
+    const Micros cycleStart = FrameStart(128);
+    for (std::size_t i = 0; i < 11; ++i) {
+      EXPECT_EQ(steps[i].first, cycleStart + static_cast<Micros>(i) * 220'000) << i;
+      EXPECT_EQ(steps[i].second, (std::array{8, 2, 3, 10, 11, 15, 11, 10, 3, 2, 8})[i]) << i;
+    }
+    // Cycle over at +2420 ms, then 64 frames out and 64 in: the menu waits for its first key.
+    const Micros cycleEnd = cycleStart + 2'420'000;
+    const Micros menuShown = FrameStart(Console::FrameAt(cycleEnd) + 1 + 127);
+    ASSERT_GE(session.rests.size(), 1u);
+    EXPECT_EQ(session.rests[0].time - start, menuShown);
+    EXPECT_EQ(ScreenText(session.rests[0].frame.screen, 53, 18, 11), "a r t i s t");
 
-  // The page flashes its seven fields, 500 ms each; the save shows its note for 3 s.
-  ASSERT_EQ(session.rests.size(), 4u);
-  const Micros pageShown = session.rests[1].time;
-  const auto saving = std::find_if(frames.begin(), frames.end(), [](const CapturedFrame& f) {
-    return ScreenText(f.screen, 71, 1, 9) == "saving...";
-  });
-  ASSERT_NE(saving, frames.end());
-  EXPECT_EQ(saving->time, pageShown);
-  EXPECT_EQ(session.rests[2].time - saving->time, 3'000'000);
+    // The page flashes its seven fields, 500 ms each; the save shows its note for 3 s.
+    ASSERT_EQ(session.rests.size(), 4u);
+    const Micros pageShown = session.rests[1].time;
+    const auto saving = std::find_if(frames.begin(), frames.end(), [](const CapturedFrame& f) {
+      return ScreenText(f.screen, 71, 1, 9) == "saving...";
+    });
+    ASSERT_NE(saving, frames.end());
+    EXPECT_EQ(saving->time, pageShown);
+    EXPECT_EQ(session.rests[2].time - saving->time, 3'000'000);
 
-  // Closing: 98 letters at 240 ms and the 18-letter credit at 440 ms, then the song fades
-  // for 3 s and stops.
-  const auto firstLetter = std::find_if(frames.begin(), frames.end(), [](const CapturedFrame& f) {
-    return f.screen.At(63, 20).character == 't' && f.screen.At(64, 20).character != 'h';
-  });
-  ASSERT_NE(firstLetter, frames.end());
-  const int letters = 17 + 19 + 11 + 10 + 24 + static_cast<int>(ContactAddress.size());
-  EXPECT_EQ(calls[1].name, "FadeOutSong");
-  EXPECT_EQ(calls[1].time - firstLetter->time, letters * 240'000 + 18 * 440'000);
-  EXPECT_EQ(calls[2], (FakeMusicKit::Call{"StopSong", calls[1].time + 3'000'000}));
-  EXPECT_EQ(session.machine.Now(), calls[2].time);
-  std::printf(
-      "session of %zu frames: start-up and opening %.3f s, menu shown at %.3f s, "
-      "closing %.3f s from its first letter, %.3f s in all\n",
-      frames.size(), cycleEnd / 1e6, menuShown / 1e6, (calls[2].time - firstLetter->time) / 1e6,
-      session.machine.Now() / 1e6);
+    // Closing: 98 letters at 240 ms and the 18-letter credit at 440 ms, then the song fades
+    // for 3 s and stops.
+    const auto firstLetter = std::find_if(frames.begin(), frames.end(), [](const CapturedFrame& f) {
+      return f.screen.At(63, 20).character == 't' && f.screen.At(64, 20).character != 'h';
+    });
+    ASSERT_NE(firstLetter, frames.end());
+    const int letters = 17 + 19 + 11 + 10 + 24 + static_cast<int>(ContactAddress.size());
+    EXPECT_EQ(calls[1].name, "FadeOutSong");
+    EXPECT_EQ(calls[1].time - firstLetter->time, letters * 240'000 + 18 * 440'000);
+    EXPECT_EQ(calls[2], (FakeMusicKit::Call{"StopSong", calls[1].time + 3'000'000}));
+    EXPECT_EQ(session.machine.Now(), calls[2].time);
+    std::printf(
+        "session of %zu frames: start-up and opening %.3f s, menu shown at %.3f s, "
+        "closing %.3f s from its first letter, %.3f s in all\n",
+        frames.size(), cycleEnd / 1e6, menuShown / 1e6, (calls[2].time - firstLetter->time) / 1e6,
+        (session.machine.Now() - start) / 1e6);
+  }
 }
 
 // Every page's labels, fields and end marks where they belong, the time its flash takes, and
@@ -568,15 +577,16 @@ TEST(ApplicationPages, DrawEveryFieldInPlaceAndClearTheirRows) {
 
 using JoinFormOnDisk = InScratchDirectory;
 
-// Root writes any file, so the session runs as an ordinary user who, as checked first, really
-// cannot write the file.
+// A file without a write bit is DOS's read-only file, refused to every user: to an ordinary
+// user who, as checked first, really cannot write it, and to this process's own user, root
+// included, who could.
 TEST_F(JoinFormOnDisk, AReadOnlyApplicationFileEndsTheProgramWithAccessDenied) {
   std::ofstream("VEL_ART.APP") << "earlier\r\n";
   fs::permissions("VEL_ART.APP",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(directory_, fs::perms::all);
-  const int result = RunAsOrdinaryUser([] {
-    if (::open("VEL_ART.APP", O_WRONLY) >= 0 || errno != EACCES) {
+  const auto save = [](bool ordinary) {
+    if (ordinary && (::open("VEL_ART.APP", O_WRONLY) >= 0 || errno != EACCES)) {
       return 202;
     }
     Session session({"{enter}", "{enter}ann{enter}{alt-s}"});
@@ -586,10 +596,15 @@ TEST_F(JoinFormOnDisk, AReadOnlyApplicationFileEndsTheProgramWithAccessDenied) {
     const bool stopped = session.music.Names() == std::vector<std::string>{"StartSong", "StopSong"};
     const bool noDone = ScreenText(session.Final().screen, 71, 1, 9) == "saving...";
     return reported && stopped && noDone ? exit.code : 203;
-  });
-  EXPECT_EQ(result, 5);
-  EXPECT_EQ(Slurp("VEL_ART.APP"), "earlier\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_ART.APP"});
+  };
+  for (const bool ordinary : {true, false}) {
+    SCOPED_TRACE(ordinary ? "an ordinary user" : "this process's user");
+    const int result = ordinary ? RunAsOrdinaryUser([&] { return save(true); })
+                                : RunInChild([&] { return save(false); });
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(Slurp("VEL_ART.APP"), "earlier\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_ART.APP"});
+  }
 }
 
 TEST_F(JoinFormOnDisk, AWriteFailingMidwayKeepsTheEarlierFile) {

@@ -9,6 +9,9 @@
 #                 modes as before, the earlier file as it was and no temporary file left
 #   tmux-home     a run to the end with the sound library's own choice of driver, a fresh HOME
 #                 and TMPDIR: nothing is written outside the current directory
+#   tmux-uptime   on a monotonic clock ten years on: the page's fade-in keeps its length, 26
+#                 identical keys sent at once into a field all arrive (the file byte for byte),
+#                 and a command typed during the closing screen runs in the shell afterwards
 # Usage: e2e_test.sh MODE ORDERFORM PRINT_REQUEST_LOGO CONTACT_ADDRESS
 set -euo pipefail
 mode="$1"
@@ -20,16 +23,18 @@ socket="orderform-e2e-$$"
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../tests/program_e2e.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
+. "$(dirname "$0")/../tests/ten_years.sh"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 remove_on_exit=("$work")
 trap cleanup EXIT
 
-# The file that a request with handle "zed", country "<e-acute>" (CP437 130) and who1 "vorthi"
-# leaves for the given kind line.
+# The file that a request with handle "zed" (or $2), country "<e-acute>" (CP437 130, or $3) and
+# who1 "vorthi" (or $4) leaves for the given kind line.
 expected_request() {
   "$printLogo"
-  printf '%s\r\n' "" "handle - zed" "groups - " "email - " "country - "$'\x82' \
+  printf '%s\r\n' "" "handle - ${2-zed}" "groups - " "email - " "country - ${3-$'\x82'}" \
     "where they got this release - " \
-    "why did they choose velmorra and not some other group? -" " " " " "$1" " vorthi" " " " " \
+    "why did they choose velmorra and not some other group? -" " " " " "$1" " ${4-vorthi}" " " " " \
     "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
     "now, send this req to $contact, or find a senior on irc." \
     "thanks for requesting from velmora!"
@@ -186,6 +191,35 @@ case "$mode" in
     [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
     written="$(cd "$outside" && find home tmp -mindepth 1)"
     [ -z "$written" ] || fail "written outside the current directory: $written"
+    ;;
+  tmux-uptime)
+    wrapper="$(ten_years)"
+    [ -n "$wrapper" ] || { echo "skipped: no time namespace can be made here"; exit 0; }
+    tmux_start $wrapper
+    wait_for "// vga/rip //"
+    sleep 1
+    [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 0 ] || fail "a cursor on the menu"
+    send Enter
+    asked=$(now_ms)
+    # The handle field takes the cursor once the page's picture has faded in: 64 frames, 913 ms.
+    for _ in $(seq 100); do
+      [ "$(tmux -L "$socket" display -p '#{cursor_flag} #{cursor_y}')" = "1 15" ] && break
+      sleep 0.05
+    done
+    took=$(($(now_ms) - asked))
+    [ "$took" -ge 850 ] || fail "the field was ready $took ms after Enter: the fade went by at once"
+    handle="$(printf 'z%.0s' $(seq 26))"
+    send -l "$handle"; sleep 0.3; send Enter M-s; sleep 3.5
+    send Escape; wait_for "// vga/rip //"; sleep 0.5; send Escape
+    wait_for "thanks for requesting from velmora"
+    send -l "echo LEFTOVER >leftover"; send Enter
+    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    expected_request "they want these people to make this ANSI -" "$handle" "" "" >"$work/expected"
+    cmp "$work/expected" "$work/ANSI_REQ.VEL" || fail "ANSI_REQ.VEL differs: $(sed -n 16p "$work/ANSI_REQ.VEL")"
+    for _ in $(seq 50); do [ -s "$work/leftover" ] && break; sleep 0.1; done
+    [ "$(cat "$work/leftover" 2>/dev/null)" = LEFTOVER ] || fail "what was typed during the closing screen did not reach the shell"
+    check_terminal_restored
+    echo "the field was ready $took ms after Enter"
     ;;
   *) fail "unknown mode $mode" ;;
 esac

@@ -154,6 +154,8 @@ void OrderForm::OpenRequestForm() {
 }
 
 void OrderForm::ClosingScreen() {
+  // No key is read from here to the end: what is typed now is for whatever runs next.
+  console_.StopReadingKeys();
   console_.BlackOutPalette();
   console_.ClearScreen();
   ShowScreenImage(console_.screen(), OrderClosingImage);

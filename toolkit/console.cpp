@@ -2,6 +2,7 @@
 // DOS makes on every character read or written while the check is on.
 #include "toolkit/console.h"
 
+#include <cassert>
 #include <string>
 
 #include "toolkit/program_exit.h"
@@ -59,7 +60,7 @@ KeyCode Console::GetKeyCode() {
   }
   while (keys_.Empty()) {
     Present();
-    machine_.Pump(keys_, kForever);
+    PumpReading(kForever);
     CheckBreak();
   }
   const KeyStroke key = keys_.Pop();
@@ -76,8 +77,20 @@ bool Console::KeyWaiting() {
   if (pendingScan_ >= 0 || !keys_.Empty()) {
     return true;
   }
-  machine_.Pump(keys_, machine_.Now());
+  PumpReading(machine_.Now());
   return !keys_.Empty();
+}
+
+void Console::StopReadingKeys() { keys_.reader = KeyReader::kNone; }
+
+void Console::PumpReading(Micros deadline) {
+  assert(keys_.reader != KeyReader::kNone);  // a program that stopped reading keys reads none
+  struct Reading {
+    explicit Reading(KeyQueue& keys) : keys(keys) { keys.reader = KeyReader::kProgram; }
+    ~Reading() { keys.reader = KeyReader::kBuffer; }
+    KeyQueue& keys;
+  } reading(keys_);
+  machine_.Pump(keys_, deadline);
 }
 
 void Console::DelayMs(std::uint16_t milliseconds) {

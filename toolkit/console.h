@@ -4,6 +4,7 @@
 // blocking key read) and reads keys while it waits.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -37,6 +38,9 @@ class Console {
   KeyCode GetKeyCode();
   bool KeyWaiting();
   void DisableBreakKey() { breakCheck_ = false; }
+  // The program reads no key from here on (its closing screen): what is typed meanwhile is
+  // left, where the display can, for whatever runs after the program. Ctrl-Break still counts.
+  void StopReadingKeys();
   // Runs when Ctrl-Break ends the program, before it ends: the program stops its song here.
   void SetBreakHook(std::function<void()> hook) { breakHook_ = std::move(hook); }
 
@@ -71,19 +75,36 @@ class Console {
   // The colour text mode's refresh: 70.086 frames a second (a 28.322 MHz dot clock over 900 x 449
   // dots), counted in thousandths so that frame starts stay exact on the microsecond clock.
   static constexpr std::int64_t kFrameMillihertz = 70'086;
-  // When display frame k starts, and which frame is showing at a time.
+  // When display frame k starts, and which frame is showing at a time, exact for every clock
+  // value from 0 to kForever (a server's monotonic clock after years of uptime among them).
+  // Every 1,000 s hold exactly 70,086 frames, so the arithmetic runs on whole blocks of 1,000 s
+  // and the rest of one, each product far inside 64 bits. A frame that would start past the
+  // clock's range starts at kForever.
   static constexpr Micros FrameStart(std::int64_t frame) {
-    return (frame * kMicrosTimesMillihertz + kFrameMillihertz - 1) / kFrameMillihertz;
+    assert(frame >= 0);
+    const std::int64_t blocks = frame / kFrameMillihertz;
+    const Micros rest =
+        (frame % kFrameMillihertz * kMicrosPerBlock + kFrameMillihertz - 1) / kFrameMillihertz;
+    if (blocks > (kForever - rest) / kMicrosPerBlock) {
+      return kForever;
+    }
+    return blocks * kMicrosPerBlock + rest;
   }
   static constexpr std::int64_t FrameAt(Micros time) {
-    return time * kFrameMillihertz / kMicrosTimesMillihertz;
+    assert(time >= 0);
+    const Micros blocks = time / kMicrosPerBlock;
+    const Micros rest = time % kMicrosPerBlock;
+    return blocks * kFrameMillihertz + rest * kFrameMillihertz / kMicrosPerBlock;
   }
 
  private:
+  static constexpr Micros kMicrosPerBlock = 1'000'000'000;  // 1,000 s
+
   void CheckBreak();
   [[noreturn]] void EndOnBreak();
   Micros NextFrameStart() const;
-  static constexpr Micros kMicrosTimesMillihertz = 1'000'000'000;
+  // Pumps the machine as the program's own read of the keyboard.
+  void PumpReading(Micros deadline);
 
   Machine& machine_;
   CursorValues cursorValues_;

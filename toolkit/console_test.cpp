@@ -309,17 +309,68 @@ TEST(Console, DelaySleepsOnTheClockAndKeysArriveMeanwhile) {
   EXPECT_EQ(machine.Now(), 1'000'000);  // KeyWaiting never waits
 }
 
+// Ten years of uptime, a clock a server's monotonic time reaches: a whole number of 1,000 s
+// blocks of exactly 70,086 frames, so the frames from it fall as they do from 0.
+constexpr Micros kTenYears = Micros{10} * 365 * 86'400 * 1'000'000;
+
 TEST(Console, VerticalRetraceAtTheTextModesRefresh) {
-  HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
-  for (int i = 0; i < 70; ++i) {
-    console.WaitVerticalRetrace();
+  struct Case {
+    Micros start;
+    Micros seventyFrames;  // from the start to the 70th retrace
+  };
+  const Case cases[] = {
+      {0, 998'773},  // 70 / 70.086 s, rounded up to the microsecond
+      {kTenYears, 998'773},
+      // A second before the end of the clock's type, off the grid of whole frames.
+      {kForever - 1'000'000,
+       Console::FrameStart(Console::FrameAt(kForever - 1'000'000) + 70) - (kForever - 1'000'000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    HeadlessMachine machine(c.start);
+    Console console(machine, kJoinCursorValues);
+    for (int i = 0; i < 70; ++i) {
+      console.WaitVerticalRetrace();
+    }
+    EXPECT_EQ(machine.Now() - c.start, c.seventyFrames);
+    EXPECT_EQ(machine.presentCount, 70u);
   }
-  EXPECT_EQ(machine.Now(), 998'773);  // 70 / 70.086 s, rounded up to the microsecond
-  EXPECT_EQ(machine.presentCount, 70u);
   EXPECT_EQ(Console::FrameStart(70'086), 1'000'000'000);
   EXPECT_EQ(Console::FrameAt(Console::FrameStart(64)), 64);
   EXPECT_EQ(Console::FrameAt(Console::FrameStart(64) - 1), 63);
+}
+
+// Frame numbers and starts against the exact products in 128 bits, from 0 to the type's edge:
+// the frame showing at a time started at or before it, and the next one starts after it.
+TEST(Console, FrameArithmeticIsExactForEveryClock) {
+  using Wide = __int128;
+  const Micros clocks[] = {0,
+                           1,
+                           14'268,
+                           14'269,
+                           kTenYears - 1,
+                           kTenYears,
+                           kTenYears + 14'269,
+                           Micros{1} << 47,  // past 4.2 years, where the product left 64 bits
+                           Micros{1} << 62,
+                           kForever - 1'000'000'000,
+                           kForever - 1,
+                           kForever};
+  for (const Micros time : clocks) {
+    SCOPED_TRACE(time);
+    const std::int64_t frame = Console::FrameAt(time);
+    EXPECT_TRUE(Wide{frame} == Wide{time} * 70'086 / 1'000'000'000);
+    const auto exactStart = [](std::int64_t k) {
+      return (Wide{k} * 1'000'000'000 + 70'085) / 70'086;
+    };
+    EXPECT_TRUE(Wide{Console::FrameStart(frame)} == exactStart(frame));
+    EXPECT_LE(Console::FrameStart(frame), time);
+    const Wide next = exactStart(frame + 1);
+    EXPECT_GT(next, Wide{time});
+    // A start past the clock's range is never reached: it stands at the end of the range.
+    EXPECT_TRUE(Wide{Console::FrameStart(frame + 1)} ==
+                (next > Wide{kForever} ? Wide{kForever} : next));
+  }
 }
 
 TEST(Console, KeyQueueHoldsThousandsOfKeysInOrder) {

@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-void KeyQueue::Push(KeyStroke key) { Append(key, kMaxRepeats); }
+void KeyQueue::Push(KeyStroke key) {
+  Append(key, reader == KeyReader::kProgram ? kCapacity : kMaxRepeats);
+}
 
 void KeyQueue::PushPasted(KeyStroke key) { Append(key, kCapacity); }
 

@@ -1,6 +1,7 @@
 // The keyboard buffer: keystrokes as (character, scan code) pairs, first in first out, filled
-// by the display backend as keys arrive, also while the program waits or fades. A held key
-// queues no more repeats than the PC's 15-key buffer could hold; other typing, and a paste the
+// by the display backend as keys arrive, also while the program waits or fades. A key held
+// down while the program is busy queues no more repeats than the PC's 15-key buffer could
+// hold; what arrives while the program reads the keyboard, other typing, and a paste the
 // terminal marks as one, is kept whole.
 #pragma once
 
@@ -37,6 +38,18 @@ constexpr KeyStroke Typed(std::uint8_t character) { return KeyStroke{character, 
 // Ctrl-Break reaches the buffer as a keystroke whose both codes are 0.
 constexpr KeyStroke kCtrlBreak{0, 0};
 
+// Who takes the keys as they arrive.
+enum class KeyReader {
+  // Nobody yet: the program is busy (a delay, a fade, a save's wait) and they wait in the buffer.
+  kBuffer,
+  // The program, waiting for a key or asking whether one is there: on the PC it took each key
+  // as the keyboard sent it, so however many of one arrive together, none is held back.
+  kProgram,
+  // Nobody ever: the program reads no more keys (its closing screen). A display that can leave
+  // them where they are, for whatever runs next (the shell), does.
+  kNone,
+};
+
 class KeyQueue {
  public:
   static constexpr std::size_t kCapacity = 8192;
@@ -45,7 +58,8 @@ class KeyQueue {
   static constexpr std::size_t kMaxRepeats = 15;
 
   // Appends a keystroke. It is dropped when the buffer is full, as the PC's was (with far more
-  // room here), and when the last kMaxRepeats queued keystrokes are already this one.
+  // room here), and, unless the program is reading the keyboard, when the last kMaxRepeats
+  // queued keystrokes are already this one.
   void Push(KeyStroke key);
   // Appends a keystroke of a paste: a line of "=====" is text, not a held key, so no run is cut
   // short; only a full buffer drops it. It counts towards the run that typing may continue.
@@ -62,6 +76,8 @@ class KeyQueue {
   }
 
   bool breakRaised = false;
+  // Set by the console around its reads and at the program's last one.
+  KeyReader reader = KeyReader::kBuffer;
 
  private:
   void Append(KeyStroke key, std::size_t maxRun);

@@ -1,6 +1,7 @@
-// The keyboard buffer's bound on held keys: a run of one keystroke stops at 15 waiting copies,
-// everything else (a paste too) is kept, and a held Alt-S while saves take three seconds each
-// cannot keep the program busy for long.
+// The keyboard buffer's bound on held keys: a run of one keystroke that arrives while the
+// program is busy stops at 15 waiting copies, everything else (keys that arrive while it reads,
+// a paste) is kept, and a held Alt-S while saves take three seconds each cannot keep the program
+// busy for long.
 #include "toolkit/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -102,15 +103,43 @@ struct SavingField {
   int saves = 0;
 };
 
-TEST(KeyQueue, HeldAltSSavesAtMostFifteenTimes) {
+// The same 26 keys arrive together: into a field that waits for them, all are typed; while the
+// program is busy with a save, the buffer keeps 15 of them, as the PC's did.
+TEST(KeyQueue, CutsARunOfOneKeyOnlyWhileTheProgramIsBusy) {
+  struct Case {
+    const char* name;
+    bool duringASave;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"into a waiting field", false, std::string(26, 'a')},
+      {"during a save", true, std::string(KeyQueue::kMaxRepeats, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavingField field;
+    if (c.duringASave) {
+      field.machine.KeysAt(100, {kAltS});
+    }
+    std::vector<KeyStroke> run(26, Typed('a'));
+    run.push_back(Typed(13));
+    field.machine.KeysAt(1000, run);
+    EXPECT_EQ(field.Edit(), c.typed);
+  }
+}
+
+// Alt-S held down through a save: the first press saves, and of the 72 repeats that come
+// during its three seconds the buffer keeps 15, each one more save.
+TEST(KeyQueue, HeldAltSDuringASaveQueuesAtMostFifteenMore) {
   SavingField field;
-  std::vector<KeyStroke> burst(40, kAltS);
-  burst.push_back(Typed(27));
-  field.machine.KeysAt(100, burst);
+  field.machine.KeysAt(100, {kAltS});
+  for (int repeat = 0; repeat < 72; ++repeat) {  // 30 a second from 0.6 s to 2.9 s
+    field.machine.KeysAt(600 + repeat * 33, {kAltS});
+  }
+  field.machine.KeysAt(3000, {Typed(27)});
   field.Edit();
   EXPECT_TRUE(field.navigation.formDone);
-  EXPECT_LE(field.saves, 15);
-  EXPECT_LT(field.machine.Now(), Micros{50'000'000});
+  EXPECT_EQ(field.saves, 1 + static_cast<int>(KeyQueue::kMaxRepeats));
 }
 
 TEST(KeyQueue, TypingDuringASaveArrivesWhole) {

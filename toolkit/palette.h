@@ -27,6 +27,14 @@ Dac StandardDac();
 // The shown colour of a colour number under the given DAC.
 inline DacEntry ColourOf(const Dac& dac, int colour) { return dac[kColourToDacEntry[colour & 15]]; }
 
+// A DAC level (0..63, higher bits ignored) as the 8-bit level of the same brightness, for every
+// display. Each of the DAC's three 6-bit converters drives its gun linearly, 63 being full
+// output, so level v shows v/63 of full scale: on an 8-bit scale that is 255 * v / 63, here
+// rounded to the nearest step. Repeating the top bits instead ((v << 2) | (v >> 4)) matches it
+// at the ends and in the standard palette's 21 and 42, but lands one step low at 11-15 and one
+// step high at 48-52.
+constexpr int EightBitLevel(int level) { return ((level & 63) * 255 + 31) / 63; }
+
 // The (start line, end line) pair of INT 10h function 01h; bit 5 of the start hides it.
 struct CursorShape {
   std::uint8_t start = 6;

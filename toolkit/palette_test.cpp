@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/headless/headless_machine.h"
 #include "toolkit/console.h"
 
@@ -21,6 +23,16 @@ TEST(Palette, StandardColoursThroughTheirDacEntries) {
   for (int colour = 0; colour < 16; ++colour) {
     EXPECT_EQ(ColourOf(dac, colour), expected[colour]) << colour;
   }
+}
+
+TEST(Palette, EightBitLevelsAreTheNearestStepsToTheDacsOutput) {
+  for (int level = 0; level < 64; ++level) {
+    SCOPED_TRACE(level);
+    const double exact = 255.0 * level / 63;
+    EXPECT_LE(std::abs(EightBitLevel(level) - exact), 0.5);
+    EXPECT_EQ(EightBitLevel(level | 0xC0), EightBitLevel(level));  // bits 6-7 are not the DAC's
+  }
+  EXPECT_EQ(EightBitLevel(63), 255);
 }
 
 TEST(Palette, DacEntriesReadBackAsWritten) {

@@ -9,6 +9,9 @@ const kPrograms = ["joinform", "orderform"];
 const kWidth = 720;
 const kHeight = 400;
 const kDiskWriteError = 101;  // DOS's error number for a write that did not reach the disk
+// Music for a form needs no interactive latency, and keys take no path through the audio: with
+// "playback" the audio service and the worklet wake for larger blocks, a third less often.
+const kLatencyHint = "playback";
 
 // Keys the browser is left to act on: reload, full screen, its tools, and Ctrl or Meta
 // combinations other than the ones the programs use (Ctrl-Y, Ctrl-C, Ctrl-Break).
@@ -54,6 +57,9 @@ const VelmoraPage = {
 
   // Resolves after `milliseconds` (never for -1), or at once when a key event comes.
   wait(milliseconds) {
+    if (milliseconds >= 0) {
+      VelmoraAudio.keepInfo();  // a program at work may read the player's snapshot any moment
+    }
     return new Promise((resolve) => {
       this.waker = resolve;
       if (milliseconds >= 0) {
@@ -184,13 +190,14 @@ const VelmoraAudio = {
   node: null,
   pending: [],
   info: null,
+  infoAskedAt: -Infinity,
   level: { peak: 0, frames: 0 },
   wanted: false,  // a key or click came before the context was there
 
   async open() {
     try {
       const wasm = await (await fetch("music_worklet.wasm")).arrayBuffer();
-      this.context = new AudioContext({ latencyHint: "interactive" });
+      this.context = new AudioContext({ latencyHint: kLatencyHint });
       await this.context.audioWorklet.addModule("music_worklet.js");
       this.node = new AudioWorkletNode(this.context, "velmora-music", {
         numberOfInputs: 0,
@@ -258,7 +265,22 @@ const VelmoraAudio = {
   startSong(bytes) { this.send({ start: bytes }); },
   fadeSong() { this.send({ fade: true }); },
   stopSong() { this.send({ stop: true }); },
-  playerInfo() { return this.info; },
+  // The worklet sends the player's snapshots for a second after each request, besides one at
+  // each command. The page asks while the program is at work (a timed wait, a snapshot read),
+  // so the snapshot is as fresh as ever when the information screen reads it; while the program
+  // rests at a menu, the page hears from the worklet only its level, four times a second.
+  keepInfo() {
+    const now = performance.now();
+    if (now - this.infoAskedAt > 250) {
+      this.infoAskedAt = now;
+      this.send({ wantInfo: true });
+    }
+  },
+
+  playerInfo() {
+    this.keepInfo();
+    return this.info;
+  },
 };
 
 function FitScreen() {

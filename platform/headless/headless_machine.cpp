@@ -6,11 +6,11 @@
 namespace velmora {
 
 void HeadlessMachine::KeysAt(Micros milliseconds, std::vector<KeyStroke> keys) {
-  script_.emplace(milliseconds * 1000, Arrival{std::move(keys), false});
+  script_.emplace(start_ + milliseconds * 1000, Arrival{std::move(keys), false});
 }
 
 void HeadlessMachine::BreakAt(Micros milliseconds) {
-  script_.emplace(milliseconds * 1000, Arrival{{}, true});
+  script_.emplace(start_ + milliseconds * 1000, Arrival{{}, true});
 }
 
 void HeadlessMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {

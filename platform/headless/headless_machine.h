@@ -27,6 +27,10 @@ struct ScriptEnded : std::runtime_error {
 
 class HeadlessMachine : public Machine {
  public:
+  // The clock starts at `start` microseconds: 0, or where a machine's clock can stand after
+  // years of uptime.
+  explicit HeadlessMachine(Micros start = 0) : start_(start), now_(start) {}
+
   // Keys that arrive at the given virtual time (milliseconds since the start).
   void KeysAt(Micros milliseconds, std::vector<KeyStroke> keys);
   void BreakAt(Micros milliseconds);
@@ -49,7 +53,8 @@ class HeadlessMachine : public Machine {
     bool ctrlBreak = false;
   };
   std::multimap<Micros, Arrival> script_;  // by arrival time in microseconds
-  Micros now_ = 0;
+  Micros start_;
+  Micros now_;
 };
 
 }  // namespace velmora

@@ -1,19 +1,22 @@
 // The real host on a real directory: saves replace the target only when complete, every failing
 // step reports DOS's number and leaves the earlier file and no temporary behind, a read-only
-// target is refused to an ordinary user, the earlier file's rights, links and name survive, a
-// killed save's leftovers go, a file-size limit is a failed write, and the disk figures come from
-// the system.
+// target is refused to an ordinary user and one without a write bit to root too, the earlier
+// file's rights, attributes, links and name survive, another user's file in a shared folder is
+// written in place, a killed save's leftovers go and nothing else does, a file-size limit is a
+// failed write, and the disk figures come from the system.
 #include "platform/host/real_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -338,7 +341,9 @@ TEST_F(RealHostTest, AReadOnlyDirectoryWritesItsWritableFilesInPlace) {
   }
 }
 
-TEST_F(RealHostTest, RemovesOnlyTheTemporaryFilesOfSavesWhoseProcessIsGone) {
+// What a killed save of a file leaves goes with the next save of that file; files of other
+// names, and names that only look like ours, stay, whatever process their numbers name.
+TEST_F(RealHostTest, RemovesOnlyTheLeftoversOfKilledSavesOfTheSameFile) {
   const pid_t gone = ::fork();
   if (gone == 0) {
     ::_exit(0);
@@ -348,34 +353,49 @@ TEST_F(RealHostTest, RemovesOnlyTheTemporaryFilesOfSavesWhoseProcessIsGone) {
   const std::string dead = std::to_string(gone);
   const std::string alive = std::to_string(::getpid());
 
-  const std::vector<std::string> removed = {
+  const std::vector<std::string> artLeftovers = {
       ".VEL_ART.APP." + dead + ".0.tmp",
-      ".VEL_CODE.APP." + dead + ".12.tmp",
+      ".VEL_ART.APP." + dead + ".12.tmp",
   };
+  const std::string codeLeftover = ".VEL_CODE.APP." + dead + ".3.tmp";
   std::vector<std::string> kept = {
-      ".VEL_ART.APP." + alive + ".7.tmp",  // a save still running
-      ".VEL_ART.APP.1.0.tmp",              // another user's process: alive too
-      "VEL_ART.APP." + dead + ".0.tmp",    // not hidden
-      ".VEL_ART.APP." + dead + ".0.tmp~",  // not the pattern's end
-      ".VEL_ART.APP." + dead + ".tmp",     // no serial
-      "." + dead + ".0.tmp",               // no name
-      ".VEL_ART.APP.x" + dead + ".0.tmp",  // not a number
-      "VEL_ART.APP",
+      // A user's own temporary files in the same shape, numbers of dead processes and all.
+      ".notes." + dead + ".1.tmp",
+      ".thesis.tex." + dead + ".0.tmp",
+      ".VEL_ART.APP.bak." + dead + ".0.tmp",
+      ".vel_art.app." + dead + ".0.tmp",  // another name on a case-sensitive disk
+      "..VEL_ART.APP." + dead + ".0.tmp",
+      // Our name, but numbers we never write.
+      ".VEL_ART.APP.0" + dead + ".0.tmp",
+      ".VEL_ART.APP." + dead + ".00.tmp",
+      ".VEL_ART.APP." + dead + ".+1.tmp",
+      ".VEL_ART.APP." + dead + ".0.0.tmp",
+      ".VEL_ART.APP." + dead + ".tmp",
+      ".VEL_ART.APP.." + dead + ".0.tmp",
+      ".VEL_ART.APP.x" + dead + ".0.tmp",
+      ".VEL_ART.APP." + dead + ".0.tmp~",
+      "VEL_ART.APP." + dead + ".0.tmp",
+      // Our exact names, but a save still running.
+      ".VEL_ART.APP." + alive + ".7.tmp",
+      ".VEL_ART.APP.1.0.tmp",  // init's, or another user's process: alive too
+      "VEL_CODE.APP",
   };
-  for (const std::string& name : removed) {
+  for (const std::string& name : artLeftovers) {
     std::ofstream(name) << "half a file";
   }
+  std::ofstream(codeLeftover) << "half a file";
+  std::ofstream("VEL_CODE.APP") << "earlier\r\n";
   for (const std::string& name : kept) {
     std::ofstream(name) << "someone's";
   }
-  // A link of that name is left, and so is what it names; and so is a directory.
-  const std::string link = ".VEL_DIST.APP." + dead + ".0.tmp";
-  fs::create_symlink("VEL_ART.APP", link);
-  const std::string folder = ".ANSI_REQ.VEL." + dead + ".0.tmp";
+  // A link of our exact name is left, and so is what it names; and so is a directory.
+  const std::string link = ".VEL_ART.APP." + dead + ".1.tmp";
+  fs::create_symlink("VEL_CODE.APP", link);
+  const std::string folder = ".VEL_ART.APP." + dead + ".2.tmp";
   fs::create_directory(folder);
   kept.insert(kept.end(), {link, folder});
   if (::geteuid() == 0) {
-    const std::string others = ".VGARIP_R.VEL." + dead + ".0.tmp";  // another user's file
+    const std::string others = ".VEL_ART.APP." + dead + ".5.tmp";  // another user's file
     std::ofstream(others) << "theirs";
     ASSERT_EQ(::chown(others.c_str(), 4321, 4321), 0);
     kept.push_back(others);
@@ -383,9 +403,141 @@ TEST_F(RealHostTest, RemovesOnlyTheTemporaryFilesOfSavesWhoseProcessIsGone) {
 
   RealHost host;
   ASSERT_EQ(Save(host.File(), "VEL_ART.APP", {"later\r\n"}), 0);
+  kept.push_back("VEL_ART.APP");
+  std::vector<std::string> expected = kept;
+  expected.push_back(codeLeftover);  // left for a save of its own file
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(Slurp("VEL_ART.APP"), "later\r\n");
+
+  ASSERT_EQ(Save(host.File(), "VEL_CODE.APP", {"later\r\n"}), 0);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Entries(), kept);
-  EXPECT_EQ(Slurp("VEL_ART.APP"), "later\r\n");
+}
+
+// /tmp and other shared folders are sticky: nobody may rename over another user's file there,
+// and only root may give a file another owner. A world-writable file of someone else's is
+// saved into in place, so it keeps its owner, mode and inode.
+TEST_F(RealHostTest, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "two users are needed: the test runs as root";
+  }
+  constexpr uid_t kOwner = 4321;
+  const fs::path shared = directory_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::permissions(directory_, fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path file = shared / "VEL_ART.APP";
+  std::ofstream(file) << "earlier\r\n";
+  ASSERT_EQ(::chown(file.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  const int result = RunAsOrdinaryUser([&] {
+    if (::chdir(shared.c_str()) != 0) {
+      return 201;
+    }
+    std::ofstream("probe") << "x";
+    const bool refused = ::rename("probe", "VEL_ART.APP") != 0 && errno == EPERM;
+    ::unlink("probe");
+    if (!refused) {
+      return 202;  // the folder lets the rename through: the test would prove nothing
+    }
+    RealHost host;
+    return Save(host.File(), "VEL_ART.APP", {"first\r\n", "second\r\n"});
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Slurp(file), "first\r\nsecond\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, kOwner);
+  EXPECT_EQ(after.st_gid, kOwner);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(Entries(shared), std::vector<std::string>{"VEL_ART.APP"});
+}
+
+// The extended attributes a file has, as name=value lines.
+std::string Attributes(const char* path) {
+  std::string names(4096, '\0');
+  const ssize_t listed = ::listxattr(path, names.data(), names.size());
+  if (listed < 0) {
+    return "(none: " + std::to_string(errno) + ")";
+  }
+  names.resize(static_cast<std::size_t>(listed));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    std::string value(4096, '\0');
+    const ssize_t length = ::getxattr(path, name, value.data(), value.size());
+    value.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    lines.push_back(std::string(name) + "=" + testing::PrintToString(value));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+// A replaced file is a new inode: it must be given the earlier one's extended attributes and
+// ACL (stored as one), or the save would quietly take them away.
+TEST_F(RealHostTest, KeepsTheEarlierFilesExtendedAttributesAndAcl) {
+  std::ofstream("VEL_DIST.APP") << "earlier\r\n";
+  ASSERT_EQ(::chmod("VEL_DIST.APP", 0640), 0);
+  const std::string tag = "sent to the group";
+  if (::setxattr("VEL_DIST.APP", "user.velmora.note", tag.data(), tag.size(), 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this disk: " << std::strerror(errno);
+  }
+  // The ACL "user::rw-, user:4321:rw-, group::r--, mask::rw-, other::---" in the kernel's
+  // binary form: a version, then (tag, permissions, id) for each entry.
+  struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  const std::uint32_t version = 2;
+  const AclEntry entries[] = {
+      {0x01, 6, kNoId}, {0x02, 6, 4321}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId},
+  };
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  const bool withAcl =
+      ::setxattr("VEL_DIST.APP", "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const std::string before = Attributes("VEL_DIST.APP");
+  struct stat earlier {};
+  ASSERT_EQ(::stat("VEL_DIST.APP", &earlier), 0);
+
+  RealHost host;
+  ASSERT_EQ(Save(host.File(), "VEL_DIST.APP", {"later\r\n"}), 0);
+  EXPECT_EQ(Slurp("VEL_DIST.APP"), "later\r\n");
+  EXPECT_EQ(Attributes("VEL_DIST.APP"), before);
+  EXPECT_NE(before.find("user.velmora.note"), std::string::npos);
+  EXPECT_EQ(before.find("posix_acl_access") != std::string::npos, withAcl);
+  struct stat later {};
+  ASSERT_EQ(::stat("VEL_DIST.APP", &later), 0);
+  EXPECT_NE(later.st_ino, earlier.st_ino) << "still replaced whole, not written in place";
+  EXPECT_EQ(later.st_mode & 07777, earlier.st_mode & 07777);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_DIST.APP"});
+}
+
+// A file without a write bit is DOS's read-only file: refused with error 5 whoever saves, root
+// too, who could write it.
+TEST_F(RealHostTest, AFileWithoutAWriteBitIsReadOnlyForEveryUser) {
+  for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+    SCOPED_TRACE(mode);
+    std::ofstream("VEL_CODE.APP") << "earlier\r\n";
+    ASSERT_EQ(::chmod("VEL_CODE.APP", mode), 0);
+    RealHost host;
+    EXPECT_EQ(Save(host.File(), "VEL_CODE.APP", {"later\r\n"}), 5);
+    ASSERT_EQ(::chmod("VEL_CODE.APP", 0600), 0);
+    EXPECT_EQ(Slurp("VEL_CODE.APP"), "earlier\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"VEL_CODE.APP"});
+    fs::remove("VEL_CODE.APP");
+  }
 }
 
 TEST_F(RealHostTest, SyncsTheDirectoryOnceTheNewNameIsIn) {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,35 +82,38 @@ std::string FollowLinks(std::string path) {
   return path;  // a loop: the checks on the name report it
 }
 
-// A temporary file's name for `target` (a base name), made by process `pid`: ".NAME.PID.N.tmp".
-std::string TemporaryName(std::string_view target, long pid, unsigned serial) {
-  return "." + std::string(target) + "." + std::to_string(pid) + "." + std::to_string(serial) +
+// A temporary file's name for a save of `name` (one of the programs' file names), made by
+// process `pid`: ".NAME.PID.N.tmp", the numbers in decimal as to_string writes them.
+std::string TemporaryName(std::string_view name, long pid, unsigned serial) {
+  return "." + std::string(name) + "." + std::to_string(pid) + "." + std::to_string(serial) +
          kSuffix;
 }
 
-// The PID in a name of that pattern, or 0 when the name does not follow it. From the end:
-// ".tmp", the serial, the PID, then a non-empty name after the leading dot.
-long TemporaryNamePid(std::string_view name) {
+// A number as TemporaryName writes it: decimal digits, no leading zero.
+bool WrittenNumber(std::string_view digits) {
+  return !digits.empty() && digits.size() <= 19 && (digits == "0" || digits.front() != '0') &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The PID in `entry` when it is exactly a temporary name of a save of `name`, otherwise 0.
+long TemporaryNamePid(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".";
   const std::string_view suffix = kSuffix;
-  if (name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix ||
-      name.front() != '.') {
+  if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
+      !entry.ends_with(suffix)) {
     return 0;
   }
-  name.remove_suffix(suffix.size());
-  auto number = [&name](long& value) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) {
-      return false;
-    }
-    const std::string_view digits = name.substr(dot + 1);
-    name = name.substr(0, dot);
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
-  };
-  long serial = 0;
+  const std::string_view numbers =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  const std::size_t dot = numbers.find('.');
+  if (dot == std::string_view::npos || !WrittenNumber(numbers.substr(0, dot)) ||
+      !WrittenNumber(numbers.substr(dot + 1))) {
+    return 0;
+  }
   long pid = 0;
-  if (!number(serial) || !number(pid) || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
-      name.size() < 2) {
+  const std::string_view digits = numbers.substr(0, dot);
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), pid).ec != std::errc() ||
+      pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
     return 0;
   }
   return pid;
@@ -117,16 +121,17 @@ long TemporaryNamePid(std::string_view name) {
 
 bool ProcessIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
-// A save that was killed midway (SIGKILL, a power loss) leaves its temporary file behind. Ours,
-// by name and owner, whose process is gone, are removed; links and other files stay.
-void RemoveStaleTemporaries(const std::string& directory) {
+// A save that was killed midway (SIGKILL, a power loss) leaves its temporary file behind. Only
+// what a save of this same file can have left goes: our exact name for it, a regular file of
+// this user's, made by a process that is gone. Links, other names and look-alikes stay.
+void RemoveStaleTemporaries(const std::string& directory, std::string_view name) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) {
     return;
   }
   const int fd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
-    const long pid = TemporaryNamePid(entry->d_name);
+    const long pid = TemporaryNamePid(entry->d_name, name);
     if (pid == 0 || !ProcessIsGone(pid)) {
       continue;
     }
@@ -139,13 +144,35 @@ void RemoveStaleTemporaries(const std::string& directory) {
   ::closedir(listing);
 }
 
-// The new file takes over the earlier one's owner and group where this process may set them,
-// then its mode (after the owner, which may clear set-id bits).
-void KeepOwnerAndMode(int fd, const struct stat& earlier) {
-  if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+// The new file can stand in for the earlier one only with everything the earlier one had:
+// its owner and group, then its mode (after the owner, which may clear set-id bits), then its
+// extended attributes, the ACL among them. False when any of it cannot be given.
+bool TakeOver(int fd, const std::string& earlierPath, const struct stat& earlier) {
+  if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 ||
+      ::fchmod(fd, earlier.st_mode & 07777) != 0) {
+    return false;
   }
-  ::fchmod(fd, earlier.st_mode & 07777);
+  const ssize_t size = ::listxattr(earlierPath.c_str(), nullptr, 0);
+  if (size < 0) {
+    return errno == ENOTSUP;  // a file system without them: nothing to keep
+  }
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t listed = ::listxattr(earlierPath.c_str(), names.data(), names.size());
+  if (listed < 0) {
+    return false;
+  }
+  names.resize(static_cast<std::size_t>(listed));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* attribute = names.c_str() + at;
+    const ssize_t length = ::getxattr(earlierPath.c_str(), attribute, nullptr, 0);
+    std::string value(static_cast<std::size_t>(std::max<ssize_t>(length, 0)), '\0');
+    if (length < 0 ||
+        ::getxattr(earlierPath.c_str(), attribute, value.data(), value.size()) != length ||
+        ::fsetxattr(fd, attribute, value.data(), value.size(), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -178,7 +205,9 @@ int ReplacingFile::Abandon(int dosError) {
 }
 
 int ReplacingFile::CreateInPlace() {
-  const int fd = calls_.Open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The file exists, so it is opened without O_CREAT: in a sticky folder the system may refuse
+  // that for another user's file (protected_regular) where a plain open for writing is allowed.
+  const int fd = calls_.Open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
   if (fd < 0) {
     return DosErrorOf(errno, 5);
   }
@@ -193,33 +222,40 @@ int ReplacingFile::Create(std::string_view name) {
   target_ = FollowLinks(std::string(name));
   directory_ = DirectoryOf(target_);
   inPlace_ = false;
-  // A target that exists but may not be written is refused, as DOS refuses a read-only file,
-  // even though renaming over it would work.
+  struct stat earlier {};
+  const bool exists = ::stat(target_.c_str(), &earlier) == 0;
+  // A file without a write bit is what DOS calls read-only, and DOS refuses it to everyone;
+  // one that exists but may not be written is refused too, even though renaming over it would
+  // work.
+  if (exists && (earlier.st_mode & 0222) == 0) {
+    return 5;
+  }
   if (calls_.CheckWritable(target_.c_str()) != 0 && errno != ENOENT) {
     return DosErrorOf(errno, 5);
   }
-  struct stat earlier {};
-  const bool exists = ::stat(target_.c_str(), &earlier) == 0;
   // A rename would split hard links into two files, and would put a regular file where a
   // device or a pipe was.
   if (exists && (!S_ISREG(earlier.st_mode) || earlier.st_nlink > 1)) {
     return CreateInPlace();
   }
-  RemoveStaleTemporaries(directory_);
-  const std::string base = target_.substr(directory_.size());
+  RemoveStaleTemporaries(directory_, name);
   // The temporary file sits in the target's directory so the rename stays on one filesystem;
   // O_EXCL keeps a stray file of the same name (another run's) from being taken over. Over an
-  // earlier file it starts private and is given that file's rights before anything is written.
+  // earlier file it starts private and is given all that file had before anything is written.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string candidate = directory_ + TemporaryName(base, ::getpid(), serial_++);
+    std::string candidate = directory_ + TemporaryName(name, ::getpid(), serial_++);
     const int fd = calls_.Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                exists ? 0600 : 0666);
     if (fd >= 0) {
-      if (exists) {
-        KeepOwnerAndMode(fd, earlier);
-      }
       fd_ = fd;
       temporary_ = std::move(candidate);
+      if (exists && !TakeOver(fd_, target_, earlier)) {
+        // Another user's file (in a shared folder such as /tmp, where the folder would refuse
+        // the rename too), or attributes this process may not set: written in place, it keeps
+        // them all.
+        Abandon(0);
+        return CreateInPlace();
+      }
       return 0;
     }
     // A directory that takes no new file can still have its writable files written in place;

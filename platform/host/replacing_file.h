@@ -1,11 +1,13 @@
 // The output file of a save, written so that a failure never costs the earlier file: the bytes
-// go to a temporary file beside the target, which takes the earlier file's mode and owner and is
-// renamed over it only once the whole file is written, synced and closed; the directory is then
-// synced so the new name lasts too. A name that is a symbolic link saves into the file it names,
-// in that file's directory. Three targets are written in place instead (truncated, then
-// written, as DOS writes every file): one with several hard links, which must stay one file; one
-// that is not a regular file; and one in a directory where no new file may be made. Errors come
-// back as DOS's numbers.
+// go to a temporary file beside the target, which takes everything the earlier file had (owner,
+// group, mode, extended attributes and ACL) and is renamed over it only once the whole file is
+// written, synced and closed; the directory is then synced so the new name lasts too. A name
+// that is a symbolic link saves into the file it names, in that file's directory. Some targets
+// are written in place instead (truncated, then written, as DOS writes every file): one with
+// several hard links, which must stay one file; one that is not a regular file; one in a
+// directory where no new file may be made; and one whose owner or attributes the new file
+// could not be given (another user's file in a shared folder). A file with no write bit is
+// read-only, for root too. Errors come back as DOS's numbers.
 #pragma once
 
 #include <sys/stat.h>

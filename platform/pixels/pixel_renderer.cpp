@@ -2,8 +2,10 @@
 // turns the programs' cursor values into scan lines as the VGA BIOS does.
 #include "platform/pixels/pixel_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 
 namespace velmora {
 namespace {
@@ -20,6 +22,14 @@ constexpr std::array<std::array<Pixel, 4>, 16> kNibbleMasks = [] {
   }
   return masks;
 }();
+
+// Whether the cursor is drawn at all in the shown half of its blink: switched on, and in a cell of
+// the screen.
+bool CursorOnScreen(const Screen& screen, CursorShape cursor) {
+  return EmulateCursorShape(cursor).visible && screen.cursorColumn >= 1 &&
+         screen.cursorColumn <= kScreenColumns && screen.cursorRow >= 1 &&
+         screen.cursorRow <= kScreenRows;
+}
 
 }  // namespace
 
@@ -77,11 +87,12 @@ CursorLines EmulateCursorShape(CursorShape shape) {
 }
 
 void RenderScreen(const Screen& screen, const Dac& dac, CursorShape cursor, std::uint64_t frame,
-                  const VgaFont& font, std::span<Pixel> pixels) {
+                  const VgaFont& font, std::span<Pixel> pixels, PixelFormat format) {
   assert(pixels.size() >= static_cast<std::size_t>(kScreenPixels));
+  // The format decides only these sixteen values: everything below copies and masks them whole.
   std::array<Pixel, 16> colours;
   for (int n = 0; n < 16; ++n) {
-    colours[n] = PixelOf(ColourOf(dac, n));
+    colours[n] = PixelOf(ColourOf(dac, n), format);
   }
   const bool blinkShown = BlinkingCharactersShown(frame);
 
@@ -113,8 +124,7 @@ void RenderScreen(const Screen& screen, const Dac& dac, CursorShape cursor, std:
   const CursorLines lines = EmulateCursorShape(cursor);
   const int column = screen.cursorColumn - 1;
   const int row = screen.cursorRow - 1;
-  if (lines.visible && CursorShown(frame) && column >= 0 && column < kScreenColumns && row >= 0 &&
-      row < kScreenRows) {
+  if (CursorOnScreen(screen, cursor) && CursorShown(frame)) {
     const Pixel colour =
         colours[ForegroundOf(screen.cells[row * kScreenColumns + column].attribute)];
     for (int line = lines.first; line <= lines.last; ++line) {
@@ -125,6 +135,27 @@ void RenderScreen(const Screen& screen, const Dac& dac, CursorShape cursor, std:
       }
     }
   }
+}
+
+std::optional<std::uint64_t> NextRepaintFrame(const Screen& screen, CursorShape cursor,
+                                              std::uint64_t frame) {
+  std::uint64_t period = 0;
+  if (CursorOnScreen(screen, cursor)) {
+    period = 8;
+  } else if (std::any_of(screen.cells.begin(), screen.cells.end(),
+                         [](const ScreenCell& cell) { return BlinksIn(cell.attribute); })) {
+    period = 16;
+  } else {
+    return std::nullopt;
+  }
+  return (frame / period + 1) * period;
+}
+
+bool SamePicture(const Screen& a, const Dac& aDac, CursorShape aCursor, const Screen& b,
+                 const Dac& bDac, CursorShape bCursor) {
+  return aCursor == bCursor && a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow &&
+         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 &&
+         std::memcmp(aDac.data(), bDac.data(), sizeof aDac) == 0;
 }
 
 }  // namespace velmora

@@ -1,9 +1,11 @@
 // The renderer on a small made-up font: colours through the DAC, the blink and cursor phases
-// over frame numbers, the cursor's lines and colour, and the BIOS's cursor emulation.
+// over frame numbers, the cursor's lines and colour, the BIOS's cursor emulation, the two pixel
+// formats and the repaint clock.
 #include "platform/pixels/pixel_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -47,12 +49,33 @@ TEST(PixelRenderer, WidensDacLevels) {
     Pixel pixel;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 0x000000},   {{63, 63, 63}, 0xFFFFFF}, {{42, 21, 0}, 0xAA5500},
-      {{1, 16, 32}, 0x044182}, {{31, 32, 33}, 0x7D8286},
+      {{0, 0, 0}, 0x000000},
+      {{63, 63, 63}, 0xFFFFFF},
+      {{42, 21, 0}, 0xAA5500},
+      {{1, 16, 32}, 0x044182},
+      {{31, 32, 33}, 0x7D8286},
+      // Where repeating the top bits would give 2C 3C C3 D3: the nearest step to v/63 instead.
+      {{11, 15, 48}, 0x2D3DC2},
+      {{52, 0, 0}, 0xD20000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PixelOf(c.colour), c.pixel) << int{c.colour.red};
   }
+}
+
+TEST(PixelRenderer, WritesTheCanvasByteOrderWhenAsked) {
+  Screen screen;
+  screen.At(1, 1) = {'X', MakeAttribute(14, 6)};
+  std::vector<Pixel> pixels(kScreenPixels);
+  RenderScreen(screen, StandardDac(), kStandardCursor, 0, TestFont(), pixels,
+               PixelFormat::kRgbaBytes);
+  const auto bytes = [&](int x, int y) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&pixels[y * kScreenWidthPixels + x]);
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(bytes(0, 0), (std::vector<int>{0xFF, 0xFF, 0x55, 0xFF}));  // yellow
+  EXPECT_EQ(bytes(1, 0), (std::vector<int>{0xAA, 0x55, 0x00, 0xFF}));  // brown
+  EXPECT_EQ(bytes(9, 0), (std::vector<int>{0, 0, 0, 0xFF}));           // black, opaque
 }
 
 TEST(PixelRenderer, ColoursComeThroughTheDacEveryFrame) {
@@ -121,6 +144,48 @@ TEST(PixelRenderer, CursorBlinksOnItsLinesInTheCellsForeground) {
   }
   screen.At(10, 5).attribute = MakeAttribute(7, 0);
   EXPECT_EQ(Render(screen, 0, kOrderCursorValues.visible).At(10, 5, 0, 14), kLightGrey);
+}
+
+TEST(RepaintClock, NextFrameIsTheNextFlipOfWhatTheScreenShows) {
+  Screen plain;
+  Screen blinking;
+  blinking.At(80, 25) = {'#', MakeAttribute(7, 0, true)};
+  Screen cursorOff = plain;
+  cursorOff.cursorRow = 26;  // below the screen: no cell shows it
+  constexpr CursorShape kHidden = kJoinCursorValues.hidden;
+  constexpr CursorShape kPastEnd{0x0E, 0x8D};  // bit 5 clear, yet no lines to show
+  struct Case {
+    const char* what;
+    const Screen& screen;
+    CursorShape cursor;
+    std::uint64_t frame;
+    std::optional<std::uint64_t> next;
+  };
+  const Case cases[] = {
+      {"nothing blinks", plain, kHidden, 5, std::nullopt},
+      {"a shape with no lines", plain, kPastEnd, 5, std::nullopt},
+      {"the cursor off the screen", cursorOff, kStandardCursor, 5, std::nullopt},
+      {"blinking characters", blinking, kHidden, 0, 16},
+      {"blinking characters", blinking, kHidden, 15, 16},
+      {"blinking characters", blinking, kHidden, 16, 32},
+      {"blinking characters", blinking, kOrderCursorValues.hidden, 40, 48},
+      {"the cursor", plain, kStandardCursor, 0, 8},
+      {"the cursor", plain, kStandardCursor, 15, 16},
+      {"the cursor and blinking", blinking, kStandardCursor, 16, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << " at frame " << c.frame);
+    EXPECT_EQ(NextRepaintFrame(c.screen, c.cursor, c.frame), c.next);
+    // What the clock promises: no pixel changes before the frame it names.
+    const std::uint64_t until = c.next.value_or(c.frame + 64);
+    const Frame drawn = Render(c.screen, c.frame, c.cursor);
+    for (std::uint64_t later = c.frame + 1; later < until; ++later) {
+      ASSERT_EQ(Render(c.screen, later, c.cursor).pixels, drawn.pixels) << later;
+    }
+    if (c.next) {
+      EXPECT_NE(Render(c.screen, *c.next, c.cursor).pixels, drawn.pixels);
+    }
+  }
 }
 
 TEST(CursorEmulation, MovesCgaLinesIntoTheSixteenLineCell) {

@@ -188,9 +188,9 @@ void FrameWriter::Invalidate(bool clear) {
 }
 
 std::uint32_t FrameWriter::ColourCode(const DacEntry& entry) const {
-  const int red = ScaleLevel(entry.red & 63);
-  const int green = ScaleLevel(entry.green & 63);
-  const int blue = ScaleLevel(entry.blue & 63);
+  const int red = EightBitLevel(entry.red);
+  const int green = EightBitLevel(entry.green);
+  const int blue = EightBitLevel(entry.blue);
   switch (traits_.depth) {
     case ColourDepth::kTrueColour:
       return static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
@@ -229,7 +229,7 @@ bool FrameWriter::Fits(const Look& look) const {
 void FrameWriter::SetPalette(const Dac& dac, std::string& out) {
   for (int colour = 0; colour < 16; ++colour) {
     const DacEntry e = ColourOf(dac, colour);
-    const int rgb[3] = {ScaleLevel(e.red & 63), ScaleLevel(e.green & 63), ScaleLevel(e.blue & 63)};
+    const int rgb[3] = {EightBitLevel(e.red), EightBitLevel(e.green), EightBitLevel(e.blue)};
     const auto code = static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
     const int ansi = AnsiOfColour(colour);
     if (paletteShown_[ansi] == code) {
@@ -617,8 +617,8 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
     backdrop_[colour] = palette_[colour];
     if (traits_.ansiBbs && !palette) {
       const DacEntry e = ColourOf(dac, colour);
-      backdrop_[colour] = static_cast<std::uint32_t>(NearestAnsi(
-          ScaleLevel(e.red & 63), ScaleLevel(e.green & 63), ScaleLevel(e.blue & 63), 8));
+      backdrop_[colour] = static_cast<std::uint32_t>(
+          NearestAnsi(EightBitLevel(e.red), EightBitLevel(e.green), EightBitLevel(e.blue), 8));
     }
   }
   if (clear_) {

@@ -59,9 +59,6 @@ constexpr PaletteControl PaletteInUse(const TerminalTraits& traits) {
   return traits.depth == ColourDepth::k16 ? traits.palette : PaletteControl::kNone;
 }
 
-// A DAC level (0..63) as an 8-bit level, rounded.
-constexpr int ScaleLevel(int level) { return (level * 255 + 31) / 63; }
-
 // The nearest xterm-256 colour (16..255, by Euclidean distance) and ANSI colour (0..15).
 int Nearest256(int red, int green, int blue);
 int NearestAnsi16(int red, int green, int blue);

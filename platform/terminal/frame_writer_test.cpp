@@ -133,11 +133,12 @@ TEST(FrameWriter, PicksTheNearestPaletteColours) {
   const Dac dac = StandardDac();
   for (int colour = 0; colour < 16; ++colour) {
     const DacEntry e = ColourOf(dac, colour);
-    EXPECT_EQ(Nearest256(ScaleLevel(e.red), ScaleLevel(e.green), ScaleLevel(e.blue)),
+    EXPECT_EQ(Nearest256(EightBitLevel(e.red), EightBitLevel(e.green), EightBitLevel(e.blue)),
               expected[colour])
         << colour;
     const int ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2) | (colour & 8);
-    EXPECT_EQ(NearestAnsi16(ScaleLevel(e.red), ScaleLevel(e.green), ScaleLevel(e.blue)), ansi)
+    EXPECT_EQ(NearestAnsi16(EightBitLevel(e.red), EightBitLevel(e.green), EightBitLevel(e.blue)),
+              ansi)
         << colour;
   }
 }

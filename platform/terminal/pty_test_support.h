@@ -177,6 +177,21 @@ struct PtyProgram {
   bool drawn = true;
 };
 
+// Every byte a descriptor has ready now, without waiting for more.
+inline std::string ReadWaiting(int fd) {
+  std::string bytes;
+  pollfd p{fd, POLLIN, 0};
+  char buffer[65536];
+  while (poll(&p, 1, 0) > 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
 // A program on a pty of its own: every byte it writes is kept in `output` and drawn on an
 // 80x25 `screen`. Every wait is bounded; the program is killed if it outlives the object.
 class ProgramOnPty {
@@ -305,6 +320,8 @@ class ProgramOnPty {
 
   termios Modes() const { return ModesOf(slave_); }
   std::size_t FillOutput() { return velmora::FillOutput(master_); }
+  // What is still in the terminal's input, for the program that reads it next.
+  std::string Unread() { return ReadWaiting(slave_); }
 
   termios before{};
   std::string output;

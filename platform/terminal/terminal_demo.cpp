@@ -1,6 +1,7 @@
 // A small screen for trying the terminal backend by hand and for the end-to-end tests: every
 // glyph of the character set, the sixteen colours, the last key read as its codes, a palette
-// fade on F and each way out (Esc, E for an error line, Ctrl-C with --break, X for a crash).
+// fade on F and each way out (Esc, E for an error line, Ctrl-C with --break, X for a crash, Q
+// for a second of closing screen that reads no keys).
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ void Draw(Console& console) {
   }
   screen.At(60, 3) = {'B', velmora::MakeAttribute(14, 4, true)};
   WriteAt(console, 1, 22, 7, "Esc quits, F fades, E ends with an error line, C shows the cursor");
+  WriteAt(console, 1, 23, 7, "Q closes in a second, reading no more keys");
   WriteAt(console, 1, 20, 10, "last key:");
 }
 
@@ -75,6 +77,15 @@ int main(int argc, char** argv) {
               std::abort();  // the crash path: the terminal must still come back
             } else if (key == 'c' || key == 'C') {
               console.RestoreCursor();
+            } else if (key == 'q' || key == 'Q') {
+              console.StopReadingKeys();
+              WriteAt(console, 1, 24, 12, "closing");
+              for (int step = 0; step < 10; ++step) {
+                console.DelayMs(100);
+                console.WriteText(".");
+              }
+              console.Present();
+              return {0, {}, 0};
             }
           }
         } catch (const velmora::ProgramExit& exit) {

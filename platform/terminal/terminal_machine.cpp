@@ -352,9 +352,19 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
       const int left = static_cast<int>(std::max<Micros>(0, (settleAt - now + 999) / 1000));
       timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
     }
+    // Once the program reads no more keys, what is typed stays in the terminal for the shell:
+    // the input is then watched for a hang-up alone.
+    const bool leaving = keys.reader == KeyReader::kNone;
+    if (leaving && !inputLeft_) {
+      inputLeft_ = true;
+      if (onInputLeft) {
+        onInputLeft();
+      }
+    }
     // The terminal's input, the wake-up descriptor, and the terminal's output while it owes
     // room for what is queued; an absent one is -1, which poll() passes over.
-    std::array<pollfd, 3> fds = {pollfd{inFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0},
+    std::array<pollfd, 3> fds = {pollfd{inFd_, static_cast<short>(leaving ? 0 : POLLIN), 0},
+                                 pollfd{wakeFd_, POLLIN, 0},
                                  pollfd{pending_.empty() ? -1 : writeFd_, POLLOUT, 0}};
     const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR) {
@@ -367,7 +377,9 @@ void TerminalMachine::Pump(KeyQueue& keys, Micros deadline) {
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       ReadWakeups(keys);
     }
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready > 0 && leaving && (fds[0].revents & (POLLHUP | POLLERR))) {
+      inputClosed_ = true;
+    } else if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ReadInput(keys);
     }
     if (keys.Size() != queuedBefore || keys.breakRaised != breakBefore) {

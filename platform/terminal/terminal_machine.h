@@ -57,6 +57,8 @@ class TerminalMachine : public Machine {
   std::function<void()> onProtocolOffered;
   // Called with each mode report the terminal sends.
   std::function<void(ModeReport)> onModeReport;
+  // Called from Pump once the program reads no more keys, before its input is left alone.
+  std::function<void()> onInputLeft;
 
  private:
   void Deliver(KeyQueue& keys);
@@ -88,6 +90,7 @@ class TerminalMachine : public Machine {
   bool tooSmall_ = false;
   bool protocolSeen_ = false;
   bool inputClosed_ = false;
+  bool inputLeft_ = false;
   Micros lastByteAt_ = 0;
   int reportedIdleMs_ = 0;
 };

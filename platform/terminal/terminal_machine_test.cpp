@@ -1,8 +1,9 @@
 // The terminal machine on a pseudo-terminal, driven step by step: a terminal that takes no
 // output gets no frames queued behind the one it owes, and the latest frame whole once it reads
 // again; keys typed while the screen does not fit are dropped; the request to enlarge fits any
-// width; a paste comes through whole, a held key bounded. Nothing here waits on the clock:
-// every poll is for what is already there.
+// width; a paste comes through whole, a held key bounded while the program is busy, and what is
+// typed once it reads no more is left for the shell. Nothing here waits on the clock beyond a
+// few milliseconds: every poll is for what is already there.
 #include "platform/terminal/terminal_machine.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,7 @@ class Pty {
     close(master);
     close(slave);
   }
-  std::string Drain() {
-    std::string all;
-    pollfd p{master, POLLIN, 0};
-    char buffer[65536];
-    while (poll(&p, 1, 0) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
-  }
+  std::string Drain() { return ReadWaiting(master); }
   // Everything the machine has queued, read as the terminal would, room made as it goes.
   std::string ReadAll(TerminalMachine& machine) {
     std::string all;
@@ -139,36 +128,65 @@ TEST(TerminalMachine, DropsKeysWhileTheScreenDoesNotFit) {
   EXPECT_EQ(keys.Pop().character, 'x');
 }
 
-TEST(TerminalMachine, KeepsAPasteWholeAndHeldAltSBounded) {
+// Forty Alt-S after a paste: a held key's repeats while the program is busy, cut to 15; the
+// same bytes while the program reads the keyboard, every one of them.
+TEST(TerminalMachine, KeepsAPasteWholeAndAHeldAltSBoundedWhileTheProgramIsBusy) {
+  struct Case {
+    KeyReader reader;
+    std::size_t saves;
+  };
+  const Case cases[] = {{KeyReader::kBuffer, KeyQueue::kMaxRepeats}, {KeyReader::kProgram, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saves);
+    Pty pty(80, 25);
+    TerminalMachine machine(pty.slave, pty.slave, -1, {});
+    std::string typed = "\x1b[200~" + std::string(40, '=') + "\x1b[201~";
+    for (int i = 0; i < 40; ++i) {
+      typed += "\x1bs";
+    }
+    ASSERT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // In whatever pieces the pty makes; each Pump returns once keys came.
+    KeyQueue keys;
+    keys.reader = c.reader;
+    const std::size_t expected = 40 + c.saves;
+    for (std::size_t before = 0; keys.Size() < expected; before = keys.Size()) {
+      machine.Pump(keys, machine.Now() + 2'000'000);
+      if (keys.Size() == before) {
+        break;
+      }
+    }
+    machine.Pump(keys, machine.Now());  // anything more already there
+    std::string pasted;
+    std::size_t saves = 0;
+    while (!keys.Empty()) {
+      const KeyStroke key = keys.Pop();
+      if (key == Extended(scan::kAltS)) {
+        ++saves;
+      } else {
+        pasted += static_cast<char>(key.character);
+      }
+    }
+    EXPECT_EQ(pasted, std::string(40, '='));
+    EXPECT_EQ(saves, c.saves);
+  }
+}
+
+// Once the program reads no more keys, what is typed is left on the terminal for the shell.
+TEST(TerminalMachine, LeavesWhatIsTypedOnceTheProgramReadsNoMore) {
   Pty pty(80, 25);
   TerminalMachine machine(pty.slave, pty.slave, -1, {});
-  std::string typed = "\x1b[200~" + std::string(40, '=') + "\x1b[201~";
-  for (int i = 0; i < 40; ++i) {
-    typed += "\x1bs";  // Alt-S held down: one save per key that gets through
-  }
-  ASSERT_EQ(write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  // In whatever pieces the pty makes; each Pump returns once keys came.
+  int left = 0;
+  machine.onInputLeft = [&left] { ++left; };
   KeyQueue keys;
-  const std::size_t expected = 40 + KeyQueue::kMaxRepeats;
-  for (std::size_t before = 0; keys.Size() < expected; before = keys.Size()) {
-    machine.Pump(keys, machine.Now() + 2'000'000);
-    if (keys.Size() == before) {
-      break;
-    }
-  }
-  machine.Pump(keys, machine.Now());  // anything more already there
-  std::string pasted;
-  int saves = 0;
-  while (!keys.Empty()) {
-    const KeyStroke key = keys.Pop();
-    if (key == Extended(scan::kAltS)) {
-      ++saves;
-    } else {
-      pasted += static_cast<char>(key.character);
-    }
-  }
-  EXPECT_EQ(pasted, std::string(40, '='));
-  EXPECT_EQ(saves, static_cast<int>(KeyQueue::kMaxRepeats));
+  keys.reader = KeyReader::kNone;
+  ASSERT_EQ(write(pty.master, "echo LEFTOVER\r", 14), 14);
+  machine.Pump(keys, machine.Now() + 20'000);
+  machine.Pump(keys, machine.Now());
+  EXPECT_TRUE(keys.Empty());
+  EXPECT_EQ(left, 1);
+  char buffer[64];
+  EXPECT_EQ(read(pty.slave, buffer, sizeof buffer), 14);
+  EXPECT_EQ(std::string(buffer, 14), "echo LEFTOVER\r");
 }
 
 TEST(TerminalMachine, TakesAPasteAsTextOnly) {

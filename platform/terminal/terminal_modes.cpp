@@ -6,7 +6,8 @@
 // - CTerm's DoorWay mode: every PC key as the BIOS's pair (00 and the scan code), Alt-S and
 //   the F keys included, and NUL before a byte makes it a glyph (the frames' BEL, ESC...).
 //   A shell knows nothing of iCE or DoorWay, but an outside SIGSTOP may have let another
-//   program at the terminal: both are set again on SIGCONT.
+//   program at the terminal: both are set again on SIGCONT. DoorWay is given back as soon as
+//   the program reads no more keys, so what is typed then reaches the shell as plain bytes.
 // - bracketed paste (2004): pastes marked, so a pasted line reaches the keyboard buffer whole;
 //   the shell resets it before it runs a command (fg included), so it is set again on SIGCONT.
 // - xterm's metaSendsEscape (1036): by default xterm sends Alt and a key as the key's
@@ -16,7 +17,7 @@
 //   only with its allow-passthrough option).
 // - the progressive keyboard protocol (kitty's, flag 1): asked with the device attributes
 //   query after it, which every terminal answers; pushed only when the flags reply comes
-//   first, popped on the way out.
+//   first, popped on the way out, or as soon as the program reads no more keys.
 // None of the last three on an ANSI-BBS terminal: CTerm reads the protocol's question `CSI ? u`
 // as "restore the saved modes", and older terminals of the kind print what they do not know.
 #include "platform/terminal/terminal_modes.h"
@@ -42,7 +43,11 @@ constexpr std::array<TerminalMode, TerminalModes::kRows> kModes = {{
      .ask = "\x1b[?33s",
      .againAfterStop = true,
      .appliesTo = CTerm},
-    {.set = "\x1b[=255h", .reset = "\x1b[=255l", .againAfterStop = true, .appliesTo = CTerm},
+    {.set = "\x1b[=255h",
+     .reset = "\x1b[=255l",
+     .againAfterStop = true,
+     .keys = true,
+     .appliesTo = CTerm},
     {.set = "\x1b[?2004h", .reset = "\x1b[?2004l", .againAfterStop = true, .appliesTo = NotAnsiBbs},
     {.set = "\x1b[?1036h",
      .reset = "\x1b[?1036l",
@@ -54,6 +59,7 @@ constexpr std::array<TerminalMode, TerminalModes::kRows> kModes = {{
      .reset = "\x1b[<u",
      .ask = "\x1b[?u\x1b[c",
      .whenOffered = true,
+     .keys = true,
      .appliesTo = NotAnsiBbs},
 }};
 
@@ -133,6 +139,18 @@ std::string TerminalModes::Continue() const {
   for (std::size_t i = 0; i < kRows; ++i) {
     if (state_[i].active && kModes[i].againAfterStop) {
       bytes += std::string(kModes[i].set) + setOutside_[i];
+    }
+  }
+  return bytes;
+}
+
+std::string TerminalModes::LeaveKeys() {
+  std::string bytes;
+  for (std::size_t i = kRows; i-- > 0;) {
+    if (kModes[i].keys && state_[i].active) {
+      bytes += std::string(kModes[i].reset) + resetOutside_[i];
+      state_[i].active = 0;
+      state_[i].wanted = false;
     }
   }
   return bytes;

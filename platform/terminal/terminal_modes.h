@@ -28,6 +28,9 @@ struct TerminalMode {
   bool whenOffered = false;     // set only once the terminal offers it (Offered)
   bool passThrough = false;     // also to the terminal outside a multiplexer
   bool againAfterStop = false;  // set again on SIGCONT: the shell may have reset it meanwhile
+  // Changes what the keys send: given back as soon as the program reads no more keys, so what
+  // is typed then reaches the shell as the shell reads it.
+  bool keys = false;
   bool (*appliesTo)(const TerminalTraits&) = nullptr;  // null: to every terminal
 };
 
@@ -62,6 +65,9 @@ class TerminalModes {
   }
   // The resets have been sent: nothing is active any more (offered modes stay wanted).
   void Left();
+  // The resets of the active modes that change what the keys send; they are then neither
+  // active nor wanted (a stop and continue sets them no more).
+  std::string LeaveKeys();
 
   static constexpr std::size_t kRows = 7;
 

@@ -16,6 +16,13 @@
 // off on every terminal that has the switch, which a plain ANSI-BBS terminal has not (the
 // frame writer never writes its bottom-right cell).
 //
+// Once the program reads no more keys (its closing screen), the terminal's input is left alone,
+// so what is typed then reaches the shell, as it reached the DOS prompt: the modes that change
+// what keys send (the keyboard protocol, DoorWay) are given back so those keys come in the
+// shell's encoding, and where Ctrl-C is Ctrl-Break it becomes the terminal's SIGINT (without
+// the flush of the screen's output), which still ends the program and empties what was typed
+// ahead.
+//
 // Once the screen is released nothing may wait for a terminal that stopped reading (a frozen
 // SSH session): the crash restore and the console line get a short while to go out, then the
 // program ends anyway.
@@ -102,7 +109,10 @@ void RestoreOnCrash(int signal) {
   ::raise(signal);  // delivered with the default action once this handler returns
 }
 
-termios RawModes(termios t) {
+// With `ctrlCSignals`, once the program reads no more keys and leaves them to the shell, Ctrl-C
+// is the terminal's SIGINT instead (which orderform takes as Ctrl-Break), without the flush of
+// what the screen still has to show.
+termios RawModes(termios t, bool ctrlCSignals) {
   // Bytes as typed, no echo, no output processing. The terminal's Ctrl-C and Ctrl-\ become
   // plain bytes (Ctrl-C is the PC's Ctrl-Break); Ctrl-Z still suspends, as in any full-screen
   // terminal program.
@@ -112,7 +122,10 @@ termios RawModes(termios t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_lflag |= ISIG;
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  t.c_cc[VINTR] = _POSIX_VDISABLE;
+  t.c_cc[VINTR] = ctrlCSignals ? 3 : _POSIX_VDISABLE;
+  if (ctrlCSignals) {
+    t.c_lflag |= NOFLSH;
+  }
   t.c_cc[VQUIT] = _POSIX_VDISABLE;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -203,6 +216,7 @@ class Session {
     machine_->onSignal = [this](int signal, KeyQueue& keys) { OnSignal(signal, keys); };
     machine_->onModeReport = [](ModeReport report) { handlerState.modes.Reported(report); };
     machine_->onProtocolOffered = [this] { machine_->Write(handlerState.modes.Offered()); };
+    machine_->onInputLeft = [this] { LeaveInput(); };
     EnterScreen(true);
     return true;
   }
@@ -275,6 +289,9 @@ class Session {
     } else if (signal == SIGTSTP) {
       Suspend();
     } else if (signal == SIGINT && options_.sigintIsCtrlBreak) {
+      if (inputLeft_) {
+        ::tcflush(kIn, TCIFLUSH);  // Ctrl-Break empties the keyboard buffer
+      }
       keys.PushBreak();
     } else if (Terminates(signal)) {
       throw SignalExit(signal);
@@ -282,7 +299,7 @@ class Session {
   }
 
   void EnterScreen(bool first) {
-    raw_ = RawModes(saved_);
+    raw_ = RawModes(saved_, inputLeft_ && options_.sigintIsCtrlBreak);
     ::tcsetattr(kIn, TCSADRAIN, &raw_);
     // What was on the terminal scrolls up into its scrollback: from the cursor's row, as many
     // line feeds as the terminal has rows push exactly the rows down to the cursor off the top.
@@ -296,6 +313,18 @@ class Session {
     queried_ = queried_ || first;  // the keyboard protocol's question awaits its answer
     machine_->Write(enter);
     machine_->Repaint();
+  }
+
+  // The program reads no more keys: the terminal keeps what is typed, for the shell, in the
+  // shell's own encoding (the modes that change what keys send given back), and a Ctrl-Break
+  // that must still end orderform comes as the terminal's SIGINT.
+  void LeaveInput() {
+    inputLeft_ = true;
+    machine_->Write(handlerState.modes.LeaveKeys());
+    if (options_.sigintIsCtrlBreak) {
+      raw_ = RawModes(saved_, true);
+      ::tcsetattr(kIn, TCSANOW, &raw_);
+    }
   }
 
   void LeaveScreen(bool lineFollows = false) {
@@ -348,6 +377,7 @@ class Session {
   termios raw_{};
   int wakeRead_ = -1;
   bool queried_ = false;
+  bool inputLeft_ = false;
   std::vector<int> forwarded_;
   std::vector<struct sigaction> oldForwarded_;
   struct sigaction oldPipe_ {};

@@ -158,6 +158,40 @@ TEST(TerminalSession, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// Once the program reads no more keys (its closing screen), what is typed stays in the terminal
+// for the shell, typed in the shell's own encoding (the keyboard protocol popped); Ctrl-C still
+// ends a program that takes it as Ctrl-Break, and empties what was typed ahead, as the PC did.
+TEST(TerminalSession, LeavesWhatIsTypedAfterTheLastReadForTheShell) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view typed;
+    int exitCode;
+    std::string_view unread;
+  };
+  const Case cases[] = {
+      {{}, "echo LEFTOVER\r", 0, "echo LEFTOVER\r"},
+      {{}, "echo LEFTOVER\r\x03", 0, "echo LEFTOVER\r\x03"},  // Ctrl-Break is off
+      {{"--break"}, "echo LEFTOVER\r", 0, "echo LEFTOVER\r"},
+      {{"--break"}, "echo LEFTOVER\r\x03", 255, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + testing::PrintToString(std::string(c.typed)));
+    ProgramOnPty demo(DemoOnPty(c.args));
+    ASSERT_TRUE(demo.ReadUntil("terminal demo"));
+    demo.Type(kProtocolReply);
+    ASSERT_TRUE(demo.ReadUntil(kProtocolPush));
+    demo.Type("q");
+    ASSERT_TRUE(demo.ReadUntil("closing"));
+    ASSERT_TRUE(demo.ReadUntil("\x1b[<u"));  // the protocol popped as the input is left
+    demo.Type(c.typed);
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    EXPECT_EQ(demo.output.find("^C") != std::string::npos, c.exitCode == 255);
+    EXPECT_TRUE(SameModes(demo.Modes(), demo.before));
+    EXPECT_EQ(demo.Unread(), c.unread);
+  }
+}
+
 TEST(TerminalSession, GivesAnAnsiBbsTerminalOnlyWhatItTakes) {
   // CTerm: DoorWay (so Alt-S comes as 00 1F), autowrap off and the palette while the screen is
   // up, all given back on every way out. Other ANSI-BBS terminals: no private modes and no OSC

@@ -10,7 +10,7 @@
 #include "toolkit/console.h"
 
 // clang-format off
-EM_JS(void, velmora_paint, (const std::uint8_t* rgba, double frame), {
+EM_JS(void, velmora_paint, (const velmora::Pixel* rgba, double frame), {
   VelmoraPage.paint(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4), frame);
 });
 
@@ -51,17 +51,10 @@ constexpr int kAlt = 4;
 constexpr int kAltGraph = 8;
 constexpr int kNumLock = 16;
 
-// Blink and the cursor change every 8 frames (the cursor 8 on, 8 off; blink 16 and 16).
-constexpr std::uint64_t kPhaseFrames = 8;
-
 }  // namespace
 
 WebMachine::WebMachine(const VgaFont& font, bool ctrlCIsBreak)
-    : font_(font),
-      keyboard_(ctrlCIsBreak),
-      opened_(0),
-      pixels_(kScreenWidthPixels * kScreenHeightPixels),
-      rgba_(pixels_.size() * 4) {
+    : font_(font), keyboard_(ctrlCIsBreak), opened_(0), pixels_(kScreenPixels) {
   opened_ = Now();
 }
 
@@ -77,19 +70,8 @@ Micros WebMachine::FrameStart(std::uint64_t frame) const {
   return opened_ + Console::FrameStart(static_cast<std::int64_t>(frame));
 }
 
-bool WebMachine::Blinks() const {
-  if (EmulateCursorShape(cursor_).visible) {
-    return true;
-  }
-  return std::any_of(screen_.cells.begin(), screen_.cells.end(),
-                     [](const ScreenCell& cell) { return BlinksIn(cell.attribute); });
-}
-
 void WebMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
-  const bool changed = !painted_ || screen.cells != screen_.cells ||
-                       screen.cursorColumn != screen_.cursorColumn ||
-                       screen.cursorRow != screen_.cursorRow || dac != dac_ || cursor != cursor_;
-  if (!changed) {
+  if (painted_ && SamePicture(screen, dac, cursor, screen_, dac_, cursor_)) {
     return;
   }
   screen_ = screen;
@@ -99,17 +81,10 @@ void WebMachine::Present(const Screen& screen, const Dac& dac, CursorShape curso
 }
 
 void WebMachine::Paint(std::uint64_t frame) {
-  RenderScreen(screen_, dac_, cursor_, frame, font_, pixels_);
-  std::uint8_t* out = rgba_.data();
-  for (const Pixel pixel : pixels_) {
-    *out++ = static_cast<std::uint8_t>(pixel >> 16);
-    *out++ = static_cast<std::uint8_t>(pixel >> 8);
-    *out++ = static_cast<std::uint8_t>(pixel);
-    *out++ = 0xFF;
-  }
-  velmora_paint(rgba_.data(), static_cast<double>(frame));
+  RenderScreen(screen_, dac_, cursor_, frame, font_, pixels_, PixelFormat::kRgbaBytes);
+  velmora_paint(pixels_.data(), static_cast<double>(frame));
   painted_ = true;
-  paintedPhase_ = frame / kPhaseFrames;
+  repaintAt_ = NextRepaintFrame(screen_, cursor_, frame);
 }
 
 bool WebMachine::TakeKeys(KeyQueue& keys) {
@@ -148,17 +123,15 @@ void WebMachine::Pump(KeyQueue& keys, Micros deadline) {
       resting = true;
     }
     const Micros now = Now();
-    const std::uint64_t frame = FrameAt(now);
-    const bool blinks = painted_ && Blinks();
-    if (blinks && frame / kPhaseFrames != paintedPhase_) {
+    if (const std::uint64_t frame = FrameAt(now); repaintAt_ && frame >= *repaintAt_) {
       Paint(frame);
     }
     if (now >= deadline) {
       return;
     }
     Micros wake = deadline;
-    if (blinks) {
-      wake = std::min(wake, FrameStart((frame / kPhaseFrames + 1) * kPhaseFrames));
+    if (repaintAt_) {
+      wake = std::min(wake, FrameStart(*repaintAt_));
     }
     // A wait for a key alone has no time limit (-1).
     velmora_wait(wake == kForever ? -1.0 : static_cast<double>(wake - now) / 1000.0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/pixels/pixel_renderer.h"
@@ -24,8 +25,6 @@ class WebMachine : public Machine {
  private:
   std::uint64_t FrameAt(Micros time) const;
   Micros FrameStart(std::uint64_t frame) const;
-  // Whether blink or the cursor change the picture from one phase to the next.
-  bool Blinks() const;
   void Paint(std::uint64_t frame);
   // Moves the page's waiting key events into the queue; whether any keystroke came.
   bool TakeKeys(KeyQueue& keys);
@@ -37,9 +36,8 @@ class WebMachine : public Machine {
   Dac dac_{};
   CursorShape cursor_;
   bool painted_ = false;
-  std::uint64_t paintedPhase_ = 0;
-  std::vector<Pixel> pixels_;
-  std::vector<std::uint8_t> rgba_;
+  std::optional<std::uint64_t> repaintAt_;  // the frame the painted picture is due again
+  std::vector<Pixel> pixels_;               // in the canvas's byte order
 };
 
 }  // namespace velmora

@@ -1,13 +1,21 @@
 // Prints the window's figures: the cost of composing (the pixel renderer) and of presenting a
-// full frame at scale 1 and 2; then, with --session, a real joinform in a real window with the
-// music kit: the time from start to the first picture shown, and the share of one core the
-// program takes while it waits at its menu and on a page with the cursor blinking, with the
-// pictures drawn meanwhile. Needs a display (DISPLAY, or SDL_VIDEODRIVER=offscreen).
+// full frame at scale 1 and 2; then, with --session [ROUNDS], a real joinform in a real window
+// with the music kit beside its floor, a bare SDL window on the software renderer redrawn
+// every 16 frames, each a process of its own, in turn, ROUNDS times (5 by default): the time
+// from starting the process to the first picture shown, the resident memory at the menu (the
+// floor's after two seconds of redrawing), and the share of one core the program takes while
+// it waits at its menu and on a page with the cursor blinking. Each round's ratio to the floor
+// is printed, and their spread. Needs a display (DISPLAY, or SDL_VIDEODRIVER=offscreen).
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -28,6 +36,24 @@ Micros MonotonicMicros() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return Micros{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
+}
+
+// This process's resident memory in kilobytes.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return -1;
+}
+
+// What a child process reports to the rounds, one line.
+void Report(Micros firstPicture, long residentKb) {
+  std::printf("figures first=%lld rss=%ld\n", static_cast<long long>(firstPicture), residentKb);
+  std::fflush(stdout);
 }
 
 Micros CpuMicros() {
@@ -135,7 +161,48 @@ void PushKey(SDL_Scancode scancode, SDL_Keycode sym) {
   }
 }
 
-void SessionFigures(Micros started) {
+// The floor: what any SDL window on the software renderer costs, its screen-sized texture
+// redrawn on the cursor's 16-frame timer for two seconds.
+void FloorFigures() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "window_benchmark: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("window_benchmark floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kScreenWidthPixels, kScreenHeightPixels, 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                        kScreenWidthPixels, kScreenHeightPixels);
+  if (texture == nullptr) {
+    std::fprintf(stderr, "window_benchmark: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  std::vector<Pixel> pixels(kScreenPixels);
+  Micros first = -1;
+  const Micros start = MonotonicMicros();
+  for (std::int64_t frame = 0; MonotonicMicros() - start < 2'000'000; frame += 16) {
+    std::fill(pixels.begin(), pixels.end(), frame % 32 == 0 ? 0xAAAAAA : 0x0000AA);
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidthPixels * sizeof(Pixel));
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    if (first < 0) {
+      first = MonotonicMicros();
+    }
+    const Micros next = start + Console::FrameStart(frame + 16);
+    while (MonotonicMicros() < next) {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>((next - MonotonicMicros() + 999) / 1000));
+    }
+  }
+  Report(first, ResidentKb());
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ProgramFigures() {
   RunInWindow({.title = "window_benchmark", .scale = 1}, [&](Machine& machine) {
     auto& window = dynamic_cast<WindowMachine&>(machine);
     std::thread script([&] {
@@ -143,8 +210,6 @@ void SessionFigures(Micros started) {
       while (window.picturesDrawn() == 0) {
         std::this_thread::sleep_for(1ms);
       }
-      std::printf("start to the first picture shown: %.1f ms\n",
-                  static_cast<double>(window.firstPictureAt() - started) / 1000);
       const auto measure = [&](const char* where) {
         const Micros cpu = CpuMicros();
         const Micros wall = MonotonicMicros();
@@ -158,6 +223,7 @@ void SessionFigures(Micros started) {
       std::this_thread::sleep_for(7s);
       PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);  // past the opening screen
       std::this_thread::sleep_for(4s);
+      Report(window.firstPictureAt(), ResidentKb());
       measure("at the menu");
       PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN);  // the artist's first page
       std::this_thread::sleep_for(4s);
@@ -176,14 +242,89 @@ void SessionFigures(Micros started) {
   });
 }
 
+struct Figures {
+  double firstMs = 0;
+  double residentMb = 0;
+};
+
+// Runs this program again as `role` (--floor or --program), passing its other lines on.
+Figures RunChild(const char* role) {
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    std::perror("window_benchmark: /proc/self/exe");
+    std::exit(1);
+  }
+  const std::string command =
+      "'" + std::string(self, static_cast<std::size_t>(length)) + "' " + role;
+  const Micros started = MonotonicMicros();
+  FILE* child = popen(command.c_str(), "r");
+  Figures figures{-1, -1};
+  char line[512];
+  while (child != nullptr && std::fgets(line, sizeof line, child) != nullptr) {
+    long long first = 0;
+    long rss = 0;
+    if (std::sscanf(line, "figures first=%lld rss=%ld", &first, &rss) == 2) {
+      figures = {static_cast<double>(first - started) / 1000, static_cast<double>(rss) / 1024};
+    } else {
+      std::printf("  %s", line);
+    }
+  }
+  if (child == nullptr || pclose(child) != 0 || figures.firstMs < 0) {
+    std::fprintf(stderr, "window_benchmark: %s gave no figures\n", role);
+    std::exit(1);
+  }
+  return figures;
+}
+
+// The rounds' ratios as their median and their range.
+void Spread(const char* what, std::vector<double> values, const char* goal) {
+  std::sort(values.begin(), values.end());
+  std::printf("%s: %.2fx the floor's (median of %zu rounds; %.2f-%.2fx; goal at most %s)\n", what,
+              values[values.size() / 2], values.size(), values.front(), values.back(), goal);
+}
+
+void SessionRounds(int rounds) {
+  std::vector<double> firstRatio;
+  std::vector<double> memoryRatio;
+  for (int round = 1; round <= rounds; ++round) {
+    // In turn, so that the load of other work on the machine falls on both alike.
+    Figures floor{};
+    Figures program{};
+    if (round % 2 == 1) {
+      floor = RunChild("--floor");
+      program = RunChild("--program");
+    } else {
+      program = RunChild("--program");
+      floor = RunChild("--floor");
+    }
+    std::printf(
+        "round %d: first picture %.1f ms (floor %.1f ms), resident memory %.1f MB (floor %.1f "
+        "MB)\n",
+        round, program.firstMs, floor.firstMs, program.residentMb, floor.residentMb);
+    std::fflush(stdout);
+    firstRatio.push_back(program.firstMs / floor.firstMs);
+    memoryRatio.push_back(program.residentMb / floor.residentMb);
+  }
+  Spread("window: start to the first picture", firstRatio, "1.5x");
+  Spread("window: resident memory at the menu", memoryRatio, "1.6x");
+}
+
 }  // namespace
 }  // namespace velmora
 
 int main(int argc, char** argv) {
-  const velmora::Micros started = velmora::MonotonicMicros();
-  const bool session = argc > 1 && std::string_view(argv[1]) == "--session";
-  if (session) {
-    velmora::SessionFigures(started);
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "--floor") {
+    velmora::FloorFigures();
+    return 0;
+  }
+  if (mode == "--program") {
+    velmora::ProgramFigures();
+    return 0;
+  }
+  if (mode == "--session") {
+    velmora::SessionRounds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     return 0;
   }
   const velmora::VgaFontResult font = velmora::LoadVgaFont();

@@ -3,10 +3,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstring>
 #include <future>
 #include <string_view>
 
+#include "platform/window/gpu_probe.h"
 #include "platform/window/window_view.h"
 #include "toolkit/console.h"
 #include "toolkit/program_exit.h"
@@ -16,18 +16,6 @@ namespace {
 
 // Pump's longest single wait, so that a signal from outside is acted on within it.
 constexpr Micros kWaitSlice = 100'000;
-
-bool AnyBlinking(const Screen& screen) {
-  return std::any_of(screen.cells.begin(), screen.cells.end(),
-                     [](const ScreenCell& cell) { return BlinksIn(cell.attribute); });
-}
-
-bool SameState(const Screen& a, const Dac& aDac, CursorShape aCursor, const Screen& b,
-               const Dac& bDac, CursorShape bCursor) {
-  return aCursor == bCursor && a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow &&
-         std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 &&
-         std::memcmp(aDac.data(), bDac.data(), sizeof aDac) == 0;
-}
 
 }  // namespace
 
@@ -56,14 +44,19 @@ struct WindowMachine::Painter {
     // The software renderer's picture goes to the display through the window system's own
     // shared memory, not through a second, GL-drawn copy of it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
+    // has no vsync to offer and costs milliseconds a frame; the software renderer does the
+    // same for a tenth of it. Where no GPU can be there it is not even tried; where one may
+    // be, GL's own name for its rasteriser decides.
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer != nullptr && (chosen == nullptr || *chosen == '\0') && DrawsOnTheProcessor()) {
-      // A GL that rasterises on the processor (llvmpipe, as under Xvfb or with no GPU driver)
-      // has no vsync to offer and costs milliseconds a frame; the software renderer does the
-      // same for a tenth of it.
-      SDL_DestroyRenderer(renderer);
-      renderer = nullptr;
+    const bool ours = chosen == nullptr || *chosen == '\0';
+    if (!ours || GpuMayDraw(window)) {
+      renderer =
+          SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (renderer != nullptr && ours && DrawsOnTheProcessor()) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      }
     }
     if (renderer == nullptr) {
       renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -158,11 +151,10 @@ WindowMachine::WindowMachine(SDL_Window* window, const VgaFont& font, WindowSett
       if (stop_ || dirty_) {
         continue;
       }
-      const bool flips = havePending_ && (pendingBlinks_ || !pending_.cursor.Hidden());
-      if (!flips) {
+      if (!repaintAt_) {
         wake_.wait(lock);  // nothing blinks: only a new picture wakes it
       } else {
-        const Micros flip = PhaseFlipAfter(clock_.Now());
+        const Micros flip = openedAt_ + Console::FrameStart(static_cast<std::int64_t>(*repaintAt_));
         wake_.wait_for(lock, std::chrono::microseconds(std::max<Micros>(flip - clock_.Now(), 0)));
       }
     }
@@ -185,32 +177,16 @@ std::uint64_t WindowMachine::FrameAt(Micros time) const {
   return static_cast<std::uint64_t>(Console::FrameAt(std::max<Micros>(time - openedAt_, 0)));
 }
 
-std::uint64_t WindowMachine::PhaseAt(std::uint64_t frame) const {
-  // The cursor flips every 8 frames, blinking characters every 16: with a cursor shown, its
-  // phase counts both.
-  if (!pending_.cursor.Hidden()) {
-    return frame / 8 + 1;
-  }
-  return pendingBlinks_ ? frame / 16 + 1 : 0;
-}
-
-Micros WindowMachine::PhaseFlipAfter(Micros time) const {
-  const std::uint64_t period = pending_.cursor.Hidden() ? 16 : 8;
-  const std::uint64_t next = (FrameAt(time) / period + 1) * period;
-  return openedAt_ + Console::FrameStart(static_cast<std::int64_t>(next));
-}
-
 void WindowMachine::Present(const Screen& screen, const Dac& dac, CursorShape cursor) {
   {
     std::lock_guard lock(mutex_);
     if (havePending_ &&
-        SameState(screen, dac, cursor, pending_.screen, pending_.dac, pending_.cursor)) {
+        SamePicture(screen, dac, cursor, pending_.screen, pending_.dac, pending_.cursor)) {
       return;
     }
     pending_.screen = screen;
     pending_.dac = dac;
     pending_.cursor = cursor;
-    pendingBlinks_ = AnyBlinking(screen);
     havePending_ = true;
     dirty_ = true;
   }
@@ -222,13 +198,12 @@ bool WindowMachine::DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lo
     return false;
   }
   const std::uint64_t frame = FrameAt(clock_.Now());
-  const std::uint64_t phase = PhaseAt(frame);
-  if (!dirty_ && phase == drawnPhase_) {
+  if (!dirty_ && !(repaintAt_ && frame >= *repaintAt_)) {
     return false;
   }
   const State state = pending_;
   dirty_ = false;
-  drawnPhase_ = phase;
+  repaintAt_ = NextRepaintFrame(state.screen, state.cursor, frame);
   const bool keep = keepReadBack_;
   lock.unlock();
 

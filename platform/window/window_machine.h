@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,11 +98,8 @@ class WindowMachine : public Machine {
 
   void HandleEvent(const SDL_Event& event, KeyQueue& keys);
   void ToggleFullScreen();
-  // The blink or cursor phase that the picture shows at this frame (0 when nothing blinks).
-  std::uint64_t PhaseAt(std::uint64_t frame) const;
-  Micros PhaseFlipAfter(Micros time) const;
-  // Draws the pending state if it changed or its phase flipped; the lock is held on entry and
-  // released while drawing. True when it drew.
+  // Draws the pending state if it changed or its repaint frame has come; the lock is held on entry
+  // and released while drawing. True when it drew.
   bool DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock);
   void DrawingThread();
 
@@ -120,9 +118,8 @@ class WindowMachine : public Machine {
   State pending_;
   bool havePending_ = false;
   bool dirty_ = false;
-  bool pendingBlinks_ = false;
   bool stop_ = false;
-  std::uint64_t drawnPhase_ = 0;
+  std::optional<std::uint64_t> repaintAt_;  // the frame the drawn picture is due again
   std::vector<Pixel> readBack_;
   int readBackWidth_ = 0;
   int readBackHeight_ = 0;

@@ -227,6 +227,47 @@ TEST_F(OffscreenWindow, ClosingTheWindowEndsTheProgramWithNothingSaved) {
   EXPECT_TRUE(host.files.empty());
 }
 
+// The repaint clock as the window keeps it: a picture only when a phase flips, each showing its
+// frame's phase. Blinking characters under a hidden cursor flip every 16 frames, a cursor
+// every 8.
+TEST_F(OffscreenWindow, RedrawsWhenTheRepaintClockSays) {
+  Screen screen;
+  screen.At(1, 1) = {'A', MakeAttribute(15, 1, true)};
+  const Dac dac = StandardDac();
+  KeyQueue keys;
+  struct Case {
+    CursorShape cursor;
+    std::vector<std::uint64_t> frames;  // the frames drawn in the first 64
+  };
+  const Case cases[] = {
+      {kJoinCursorValues.hidden, {0, 16, 32, 48}},
+      {kStandardCursor, {0, 8, 16, 24, 32, 40, 48, 56}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.cursor.start});
+    const Micros opened = clock_.Now();
+    auto machine = Open(720, 400);
+    machine->Present(screen, dac, c.cursor);
+    std::vector<std::uint64_t> drawn;
+    for (std::int64_t frame = 0; frame < 64; ++frame) {
+      const std::uint64_t before = machine->picturesDrawn();
+      machine->Pump(keys, opened + Console::FrameStart(frame));
+      if (machine->picturesDrawn() != before) {
+        drawn.push_back(machine->lastFrameDrawn());
+        std::vector<Pixel> readBack = machine->ReadBack();
+        for (Pixel& pixel : readBack) {
+          pixel &= 0xFFFFFF;
+        }
+        EXPECT_EQ(readBack, Expected(screen, dac, c.cursor, machine->lastFrameDrawn()));
+      }
+    }
+    EXPECT_EQ(drawn, c.frames);
+    machine.reset();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
 TEST_F(OffscreenWindow, ScalesByWholePixelsAndStretchesWholeRows) {
   Screen screen;
   for (int row = 1; row <= kScreenRows; ++row) {

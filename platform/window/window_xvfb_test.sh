@@ -7,6 +7,9 @@
 #              for byte, exit 0
 #   close      joinform's window closed on a page: exit 0 at once, no file written; then
 #              --aspect 4:3 --scale 1 (720x540) ended by SIGTERM: the window gone, by the signal
+#   uptime     orderform on a monotonic clock ten years on: the page's fade-in keeps its length,
+#              26 identical keys reaching a waiting field at once all arrive (the file byte for
+#              byte)
 # Usage: window_xvfb_test.sh MODE PROGRAM CLOSE_X_WINDOW PRINT_FILE_HEAD CONTACT_ADDRESS
 # With WINDOW_SHOTS=DIR the screenshots are kept there as MODE-NAME.png, for looking at.
 set -euo pipefail
@@ -18,6 +21,7 @@ contact="$5"
 work="$(mktemp -d)"
 export SDL_AUDIODRIVER=dummy
 cleanup() {
+  [ -n "${inner:-}" ] && kill "$inner" 2>/dev/null || true
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
@@ -42,8 +46,9 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY
 
+# With $wrapper set (words that run a command), the program runs under it, as $inner.
 start() {
-  (cd "$work" && exec "$program" "$@" </dev/null >"$work/out" 2>"$work/err") &
+  (cd "$work" && exec ${wrapper:-} "$program" "$@" </dev/null >"$work/out" 2>"$work/err") &
   app=$!
   window=""
   for _ in $(seq 100); do
@@ -52,6 +57,7 @@ start() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window appeared"
+  [ -z "${wrapper:-}" ] || inner="$(cat /proc/"$app"/task/*/children)"
   xdotool windowfocus --sync "$window"
 }
 key() { xdotool key --delay 60 "$@"; }
@@ -91,6 +97,22 @@ expect_picture() {
   fi
   previous="$1"
 }
+# Milliseconds from now until the window's top 200 rows at scale 1 (the page's picture, no
+# cursor) show what they show 3 s on: shots as fast as they come, the first that matches.
+settle_ms() {
+  local start times=() i=0
+  start=$(date +%s%N)
+  while :; do
+    xwd -id "$window" -silent >"$work/top.xwd" 2>/dev/null || fail "the window is gone"
+    convert "xwd:$work/top.xwd" -crop 720x200+0+0 +repage "$work/top-$i.png"
+    times[i]=$((($(date +%s%N) - start) / 1000000))
+    [ "${times[i]}" -ge 3000 ] && break
+    i=$((i + 1))
+  done
+  local first=$i
+  while [ "$first" -gt 0 ] && same_picture "top-$((first - 1))" "top-$i"; do first=$((first - 1)); done
+  echo "${times[first]}"
+}
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 finish() {  # SECONDS: the program ends by itself, with status 0
   local status=0
@@ -99,6 +121,16 @@ finish() {  # SECONDS: the program ends by itself, with status 0
   wait "$app" || status=$?
   app=""
   [ "$status" -eq 0 ] || fail "exit status $status"
+}
+expected_request() {  # HANDLE: the ANSI request with that handle and nothing else typed
+  "$printHead" >"$work/expected"
+  printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
+    "where they got this release - " \
+    "why did they choose velmorra and not some other group? -" " " " " \
+    "they want these people to make this ANSI -" " " " " " " \
+    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
+    "now, send this req to $contact, or find a senior on irc." \
+    "thanks for requesting from velmora!" >>"$work/expected"
 }
 compare_file() {  # FILE: the saved file against the expected one
   cmp "$work/expected" "$work/$1" || {
@@ -150,15 +182,7 @@ case "$mode" in
     key alt+s; sleep 4
     key Escape; sleep 2; key Escape
     finish 60
-    "$printHead" >"$work/expected"
-    printf '%s\r\n' "" "handle - zed" "groups - " "email - " "country - " \
-      "where they got this release - " \
-      "why did they choose velmorra and not some other group? -" " " " " \
-      "they want these people to make this ANSI -" " " " " " " \
-      "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-      "now, send this req to $contact, or find a senior on irc." \
-      "thanks for requesting from velmora!" >"$work/body"
-    cat "$work/body" >>"$work/expected"
+    expected_request zed
     compare_file ANSI_REQ.VEL
     ;;
   close)
@@ -180,6 +204,31 @@ case "$mode" in
     app=""
     [ "$status" -eq 143 ] || fail "status $status after SIGTERM, not 143"
     [ -z "$(xdotool search --name '^joinform$' 2>/dev/null)" ] || fail "the window outlived the program"
+    ;;
+  uptime)
+    . "$(dirname "$0")/../../tests/ten_years.sh"
+    wrapper="$(ten_years)"
+    [ -n "$wrapper" ] || { echo "skipped: no time namespace can be made here"; exit 0; }
+    start --window --scale 1
+    sleep 9; expect_picture menu 4
+    key Return                               # ansi: the page fades in over 64 frames, 913 ms
+    took="$(settle_ms)"
+    [ "$took" -ge 750 ] || fail "the page had faded in $took ms after Enter: the fade went by at once"
+    # Typed while the program is held up (as on a loaded desktop), the keys reach the waiting
+    # field all together once it runs again.
+    handle="$(printf 'z%.0s' $(seq 26))"
+    kill -STOP "$inner"
+    xdotool type --delay 0 "$handle"
+    sleep 0.5
+    kill -CONT "$inner"
+    sleep 0.5; key Return
+    key alt+s; sleep 4
+    key Escape; sleep 2; key Escape
+    finish 60
+    inner=""
+    expected_request "$handle"
+    compare_file ANSI_REQ.VEL
+    echo "the page had faded in $took ms after Enter"
     ;;
   *)
     fail "unknown mode $mode"

@@ -73,8 +73,8 @@ TEST(ScreenDump, PngIsTheFrameAsTheWindowDrawsIt) {
   ASSERT_EQ(png->width, 720);
   ASSERT_EQ(png->height, 400);
   const auto pixel = [&](int x, int y) { return png->pixels[y * 720 + x]; };
-  EXPECT_EQ(pixel(0, 0), 0xA2A234u);   // the block, in the DAC's own colour
-  EXPECT_EQ(pixel(8, 15), 0xA2A234u);  // its ninth column joins the next cell
+  EXPECT_EQ(pixel(0, 0), 0xA2A235u);   // the block, in the DAC's own colour (13 is 53)
+  EXPECT_EQ(pixel(8, 15), 0xA2A235u);  // its ninth column joins the next cell
   EXPECT_EQ(pixel(9, 0), 0x000000u);
   EXPECT_EQ(pixel(9, 13), 0xAAAAAAu);  // the cursor, lines 13-14 in the cell's grey
   EXPECT_EQ(pixel(9, 15), 0x000000u);
