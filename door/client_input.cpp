@@ -61,6 +61,11 @@ std::string TerminalTypeOrFallback(std::string_view term) {
   return std::string(term);
 }
 
+bool IsInstanceName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && name.front() != '.' && name.front() != '-' &&
+         OnlyOf(name, "._-");
+}
+
 TerminalSize ClampTerminalSize(long long columns, long long rows) {
   if (columns == 0 || rows == 0) {
     return {};

@@ -35,4 +35,8 @@ TerminalSize ClampTerminalSize(long long columns, long long rows);
 // shaped like a locale name ("en_GB.UTF-8", "C.UTF-8", "de_DE@euro"); nullopt refuses the pair.
 std::optional<std::string> LocaleVariable(std::string_view name, std::string_view value);
 
+// A door's instance name, which stands in every session folder's name (and so in file names
+// merged from many doors): 1 to 64 letters, digits and . _ -, not starting with . or -.
+bool IsInstanceName(std::string_view name);
+
 }  // namespace velmora::door

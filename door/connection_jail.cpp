@@ -1,12 +1,16 @@
 // The connection process's jail, in the order each step still can be taken.
 #include "door/connection_jail.h"
 
+#include <linux/capability.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,12 +77,19 @@ constexpr int kAllowed[] = {
 // The pty: its size, a signal to the form's process group, whether it is in raw mode yet.
 constexpr unsigned long kAllowedIoctls[] = {TIOCSWINSZ, TIOCSIG, TCGETS, FIONREAD};
 
+// A new user namespace gives its first process every capability inside it; none is needed.
+bool DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  return ::syscall(SYS_capset, &header, none) == 0;
+}
+
 }  // namespace
 
-bool ApplyConnectionFilter() {
+SyscallFilter BuildConnectionFilter() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) {
-    return false;
+    return {};
   }
   bool ok = true;
   for (int call : kAllowed) {
@@ -88,16 +99,35 @@ bool ApplyConnectionFilter() {
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1,
                                 SCMP_A1(SCMP_CMP_EQ, request)) == 0;
   }
-  // abort() signals its own thread; nothing else may be signalled.
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                              SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))) == 0;
   for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(stat), SCMP_SYS(lstat),
                    SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(statx)}) {
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;
   }
-  ok = ok && seccomp_load(filter) == 0;
+  // libseccomp writes the program to a descriptor; it is read back whole.
+  SyscallFilter program;
+  const int memory = ::memfd_create("seccomp", MFD_CLOEXEC);
+  if (ok && memory >= 0 && seccomp_export_bpf(filter, memory) == 0) {
+    const off_t size = ::lseek(memory, 0, SEEK_END);
+    program.resize(static_cast<std::size_t>(size) / sizeof(sock_filter));
+    const auto bytes = static_cast<ssize_t>(program.size() * sizeof(sock_filter));
+    if (size <= 0 || ::pread(memory, program.data(), bytes, 0) != bytes) {
+      program.clear();
+    }
+  }
+  if (memory >= 0) {
+    ::close(memory);
+  }
   seccomp_release(filter);
-  return ok;
+  return program;
+}
+
+bool ApplyConnectionFilter(const SyscallFilter& filter) {
+  if (filter.empty()) {
+    return false;
+  }
+  const sock_fprog program{static_cast<unsigned short>(filter.size()),
+                           const_cast<sock_filter*>(filter.data())};
+  return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
@@ -109,7 +139,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
   // still keeps it from opening anything.
   const bool namespaces = settings.runAs || EnterUserNamespace();
   if (namespaces) {
-    if (::unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       return failed("namespaces");
     }
@@ -119,7 +149,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
       return failed("empty root");
     }
   }
-  if (settings.runAs && !BecomeUser(*settings.runAs)) {
+  if (settings.runAs ? !BecomeUser(*settings.runAs) : !DropCapabilities()) {
     return failed("user");
   }
   // After the change of user, which clears it.
@@ -136,7 +166,7 @@ bool EnterConnectionJail(const JailSettings& settings, std::string* error) {
       ::setrlimit(RLIMIT_NOFILE, &files) != 0) {
     return failed("limits");
   }
-  if (!ApplyConnectionFilter()) {
+  if (settings.filter == nullptr || !ApplyConnectionFilter(*settings.filter)) {
     return failed("seccomp");
   }
   return true;

@@ -4,6 +4,8 @@
 # Prints per count: sessions passed/failed (every file checked), the connect time (client start
 # to the first byte of the form) as median and 95th percentile, the server's CPU per session
 # (door, connection processes and forms together) and its memory per session at the peak (PSS).
+# Each count runs twice: straight to the door, and through HAProxy in TCP mode with the PROXY
+# header (the shipped haproxy.cfg); then the proxied connect time as a ratio of the direct one.
 # Then the same for telnet: TELNET_COUNT (default 100) scripted telnet callers at once, each
 # through the prompt to its own saved request; the time to the prompt and from the answer to
 # the form's first byte, CPU and memory the same way.
@@ -15,6 +17,7 @@ counts=("${@:-200}")
 [ $# -gt 0 ] || counts=(200 500)
 telnet_count="${TELNET_COUNT:-100}"
 door="$build/bin/velmora-door"
+here="$(dirname "$(realpath "$0")")"
 callers="$build/tests/door_telnet_e2e"
 ulimit -n 65536 2>/dev/null || true
 
@@ -51,20 +54,47 @@ session() {  # I: one client; writes its connect time in ms
   return "$status"
 }
 
-for count in "${counts[@]}"; do
-  work="$(mktemp -d)"
-  root="$work/root"
+free_port() {  # a port on 127.0.0.1 nothing listens on now
+  local port
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 20000))
+    [ -z "$(ss -Hltn "sport = :$port")" ] && { echo "$port"; return; }
+  done
+  return 1
+}
+
+run() {  # COUNT direct|proxied: prints the figures; the median connect time in $work/median
+  local count="$1" how="$2" balancer="" options=() door_port
+  root="$work/root-$how"
   mkdir -p "$root"
+  [ "$how" = direct ] || options=(--proxy-protocol)
   "$door" --listen 127.0.0.1:0 --root "$root" --max-sessions $((count + 16)) \
     --per-address $((count + 16)) --max-startups $((count + 16)):30:$((count + 16)) \
-    --per-address-startups $((count + 16)) 2>"$root/door.log" &
+    --per-address-startups $((count + 16)) "${options[@]}" 2>"$root/door.log" &
   server=$!
   for _ in $(seq 100); do
-    port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
-    [ -n "$port" ] && break
+    door_port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
+    [ -n "$door_port" ] && break
     sleep 0.1
   done
+  port="$door_port"
+  if [ "$how" = proxied ]; then
+    port="$(free_port)"
+    {
+      printf 'global\n    maxconn %d\n\n' $((4 * count + 100))
+      sed -n '/^defaults/,$p' "$here/haproxy.cfg" |
+        sed -e "s/^    bind :2222\$/    bind 127.0.0.1:$port/" -e '/^    server /d'
+      echo "    server door1 127.0.0.1:$door_port maxconn $((count + 16))"
+    } >"$work/haproxy.cfg"
+    haproxy -db -f "$work/haproxy.cfg" >"$work/haproxy.log" 2>&1 &
+    balancer=$!
+    for _ in $(seq 100); do
+      [ -n "$(ss -Hltn "sport = :$port")" ] && break
+      sleep 0.1
+    done
+  fi
   echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
+  rm -f "$work"/connect-* "$work"/client-*
   pids=()
   for i in $(seq "$count"); do
     session "$i" &
@@ -84,17 +114,31 @@ for count in "${counts[@]}"; do
   cpu_ms=$(( (utime + stime + cutime + cstime) * 1000 / $(getconf CLK_TCK) ))
   kill -TERM "$server"
   wait "$server" || true
+  if [ -n "$balancer" ]; then
+    kill "$balancer"
+    wait "$balancer" 2>/dev/null || true
+  fi
   passed="$(checked "$count" "$root")"
   sort -n "$work"/connect-* >"$work/connect"
   median="$(awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}' "$work/connect")"
   p95="$(awk '{a[NR]=$1} END {print a[int(NR*0.95)]}' "$work/connect")"
-  echo "$count sessions: $passed passed, $((count - passed)) failed; connect ${median} ms median, ${p95} ms p95; CPU $((cpu_ms / count)) ms per session; memory $((peak / count)) kB PSS per session at the peak"
+  echo "$median" >"$work/median"
+  echo "$count sessions $how: $passed passed, $((count - passed)) failed; connect ${median} ms median, ${p95} ms p95; CPU $((cpu_ms / count)) ms per session; memory $((peak / count)) kB PSS per session at the peak"
   if [ "$passed" != "$count" ]; then
     echo "  how the connections ended, by the door's log:"
     sed -n 's/^[^ ]* [^ ]* [^ ]* \(.*\) saved .*/\1/p' "$root/door.log" | sort | uniq -c | sed 's/^/   /'
     echo "  what the clients said:"
     cat "$work"/client-* | tr -d '\r' | grep -v '^$' | sort | uniq -c | sort -rn | head -5 | sed 's/^/   /'
   fi
+}
+
+for count in "${counts[@]}"; do
+  work="$(mktemp -d)"
+  run "$count" direct
+  direct="$(cat "$work/median")"
+  run "$count" proxied
+  proxied="$(cat "$work/median")"
+  echo "$count sessions: connect through HAProxy ${proxied} ms against ${direct} ms direct, ratio $(awk -v p="$proxied" -v d="$direct" 'BEGIN {printf "%.2f", p / d}')"
   rm -rf "$work"
 done
 

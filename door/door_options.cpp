@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "door/client_input.h"
+
 namespace velmora::door {
 
 namespace {
@@ -16,24 +18,29 @@ constexpr std::string_view kUsage =
     "                    [--max-sessions N] [--per-address N] [--auth-time SECONDS]\n"
     "                    [--idle-time SECONDS] [--session-time SECONDS] [--input-rate BYTES]\n"
     "                    [--max-startups START:RATE:FULL] [--per-address-startups N]\n"
-    "                    [--backlog N] [--uid-base UID] [-h | --help] [--version]\n"
+    "                    [--max-disk MIB] [--min-free MIB] [--backlog N] [--uid-base UID]\n"
+    "                    [--proxy-protocol] [--instance NAME] [--drain-seconds SECONDS]\n"
+    "                    [-h | --help] [--version]\n"
     "Serves joinform (login name join) and orderform (login name order) over SSH, and\n"
     "with --telnet over telnet too (the caller types join or order; no encryption).\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"
     "  --per-address 4 --auth-time 15 --idle-time 600 --session-time 3600 --input-rate 4096\n"
     "  --max-startups 10:30:100 --per-address-startups 3 --backlog 1024\n"
-    "  --uid-base 2000000000\n";
+    "  --max-disk 1024 --min-free 256 --uid-base 2000000000 --instance HOSTNAME\n"
+    "  --drain-seconds 0\n"
+    "SIGUSR1 drains: no new connections, the running sessions finish, then the door exits.\n";
 
 using TextField = std::string DoorOptions::*;
 using NumberField = int DoorOptions::*;
+using FlagField = bool DoorOptions::*;
 
 struct OptionRow {
   std::string_view name;
-  std::variant<TextField, NumberField> field;
+  std::variant<TextField, NumberField, FlagField> field;
   int least;  // smallest number allowed
 };
 
-constexpr std::array<OptionRow, 16> kOptions = {{
+constexpr std::array<OptionRow, 21> kOptions = {{
     {"--root", &DoorOptions::root, 0},
     {"--user", &DoorOptions::user, 0},
     {"--joinform", &DoorOptions::joinform, 0},
@@ -45,8 +52,13 @@ constexpr std::array<OptionRow, 16> kOptions = {{
     {"--session-time", &DoorOptions::sessionSeconds, 1},
     {"--input-rate", &DoorOptions::inputBytesPerSecond, 16},
     {"--backlog", &DoorOptions::backlog, 1},
+    {"--proxy-protocol", &DoorOptions::proxyProtocol, 0},
+    {"--instance", &DoorOptions::instance, 0},
+    {"--drain-seconds", &DoorOptions::drainSeconds, 0},
     {"--per-address-startups", NumberField{}, 1},
     {"--uid-base", &DoorOptions::uidBase, 1},
+    {"--max-disk", &DoorOptions::maxDiskMiB, 1},
+    {"--min-free", &DoorOptions::minFreeMiB, 0},
     {"--listen", TextField{}, 0},
     {"--telnet", TextField{}, 0},
     {"--max-startups", TextField{}, 0},
@@ -122,6 +134,10 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
     if (row == nullptr) {
       return Mistake("unknown option " + arg);
     }
+    if (const auto* flag = std::get_if<FlagField>(&row->field)) {
+      options.*(*flag) = true;
+      continue;
+    }
     if (i + 1 == args.size()) {
       return Mistake(arg + " needs a value");
     }
@@ -159,6 +175,9 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
     } else if (const auto* text = std::get_if<TextField>(&row->field)) {
       if (value.empty()) {
         return Mistake(arg + " needs a value");
+      }
+      if (row->name == "--instance" && !IsInstanceName(value)) {
+        return Mistake("--instance wants 1 to 64 letters, digits, '.', '-' or '_', not " + value);
       }
       options.*(*text) = value;
     } else {

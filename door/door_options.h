@@ -28,9 +28,16 @@ struct DoorOptions {
   int sessionSeconds = 60 * 60;
   int inputBytesPerSecond = 4096;
   int backlog = 1024;
+  bool proxyProtocol = false;  // every connection starts with a PROXY header from the balancer
+  std::string instance;        // in every session folder's name; empty: the host name
+  int drainSeconds = 0;        // how long SIGTERM lets running sessions finish
   // Run by root, each connection and its form run as a uid of their own from this range
   // (one per place: --max-sessions plus the startups' full bound), checked unused at start.
   int uidBase = 2000000000;
+  // What the kept sessions may take of ROOT's disk in all, and the free space below which no
+  // session starts, in MiB.
+  int maxDiskMiB = 1024;
+  int minFreeMiB = 256;
 };
 
 struct OptionsMessage {

@@ -1,9 +1,11 @@
-// The monitor. It never reads a byte from a client: it owns the listeners, the limits, ROOT
+// The monitor. It reads none of a client's protocol: it owns the listeners, the limits, ROOT
 // and the host key, forks an unprivileged connection process per accepted connection
 // (connection_process) and answers what those ask over their control sockets: a session place
 // after the login, then the form, started in its sandbox as the session's own user. When a
 // connection's process ends, what is left of its sandbox goes with it, the saved files are
-// handed to the door's own user and the place is free again.
+// handed to the door's own user and the place is free again. Behind a balancer it first takes
+// the PROXY header off each connection, so the limits, the log and SSH_CONNECTION all name the
+// client, not the balancer, whichever protocol follows.
 #include "door/door_server.h"
 
 #include <dirent.h>
@@ -31,12 +33,16 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "door/client_input.h"
 #include "door/connection_limits.h"
 #include "door/connection_process.h"
 #include "door/form_process.h"
+#include "door/header_wait.h"
 #include "door/host_key.h"
+#include "door/listener.h"
 #include "door/root_folder.h"
 #include "door/session_log.h"
 
@@ -44,16 +50,29 @@ namespace velmora::door {
 
 namespace {
 
-volatile sig_atomic_t stopSignal = 0;
-void OnStop(int signal) { stopSignal = signal; }
+volatile sig_atomic_t stopSignals = 0;  // SIGTERM, SIGINT and SIGHUP, counted
+volatile sig_atomic_t drainSignal = 0;  // SIGUSR1
+void OnStop(int) { stopSignals = stopSignals + 1; }
+void OnDrain(int) { drainSignal = 1; }
 void OnChild(int) {}
 
 // How long sessions have to end after they were told the server stops.
 constexpr int kStopGraceSeconds = 15;
+// Connections taken off a queue in one round, so the waits and the answers keep their turn.
+constexpr int kAcceptsPerRound = 64;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 constexpr Refusal kNoRoot = {
     "velmora-door: the server cannot keep your answers right now; please try again later",
     "root unusable"};
+constexpr Refusal kDiskFull = {
+    "velmora-door: the server has no room for more answers right now; please try again later",
+    "disk full"};
 constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
@@ -81,31 +100,6 @@ std::string Numeric(const sockaddr_storage& address, std::string* port) {
   }
   *port = service;
   return host;
-}
-
-int Listen(const std::string& host, const std::string& port, int backlog, std::string* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    *error = std::string("cannot listen on ") + host + ": " + gai_strerror(rc);
-    return -1;
-  }
-  int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (fd >= 0 && (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, backlog) != 0)) {
-      *error = "cannot listen on " + host + ":" + port + ": " + std::strerror(errno);
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ::freeaddrinfo(found);
-  return fd;
 }
 
 int OpenProgram(const std::string& given, const char* name, std::string* error) {
@@ -148,6 +142,14 @@ struct Listener {
   Protocol protocol = Protocol::Ssh;
 };
 
+// A connection as accepted: its socket and the two ends' addresses.
+struct Accepted {
+  int socket = -1;
+  Protocol protocol = Protocol::Ssh;
+  sockaddr_storage peer{};
+  sockaddr_storage local{};
+};
+
 // One accepted connection, from its fork to the end of its last process.
 struct Child {
   pid_t connection = -1;  // its connection process, while it lives
@@ -180,7 +182,26 @@ class DoorServer {
     }
     std::vector<pollfd> watched;
     std::vector<pid_t> owners;
-    while (stopSignal == 0) {
+    int stopsSeen = 0;
+    for (;;) {
+      if (stopSignals != stopsSeen) {
+        stopsSeen = stopSignals;
+        // SIGTERM drains first when asked to; a second one, or one during a drain, stops.
+        if (options_.drainSeconds == 0 || draining_) {
+          break;
+        }
+        Drain(NowMs() + options_.drainSeconds * 1000LL);
+      }
+      if (drainSignal != 0 && !draining_) {
+        Drain(std::nullopt);
+      }
+      if (draining_ && ((children_.empty() && waits_.size() == 0) ||
+                        (drainDeadline_ && NowMs() >= *drainDeadline_))) {
+        if (children_.empty()) {
+          Say("drained");
+        }
+        break;
+      }
       watched.clear();
       owners.clear();
       for (const Listener& listener : listeners_) {
@@ -192,10 +213,12 @@ class DoorServer {
           owners.push_back(id);
         }
       }
+      const std::size_t waitsAt = watched.size();
+      waits_.AppendPollFds(&watched);
       if (::poll(watched.data(), watched.size(), 500) > 0) {
         for (std::size_t i = 0; i < listeners_.size(); ++i) {
           if ((watched[i].revents & POLLIN) != 0) {
-            Accept(listeners_[i]);
+            Accept(listeners_[i], kAcceptsPerRound);
           }
         }
         for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -203,6 +226,9 @@ class DoorServer {
             Answer(owners[i]);
           }
         }
+      }
+      for (const HeaderResult& result : waits_.Advance(watched.data() + waitsAt, NowMs())) {
+        Proxied(result);
       }
       Reap(false);
     }
@@ -216,6 +242,16 @@ class DoorServer {
     if (!root_.Open(options_.root, &error)) {
       Say(error);
       return false;
+    }
+    instance_ = options_.instance;
+    if (instance_.empty()) {
+      char host[256] = {};
+      ::gethostname(host, sizeof host - 1);
+      instance_ = host;
+      if (!IsInstanceName(instance_)) {
+        Say("the host name " + instance_ + " cannot stand in a folder's name; give --instance");
+        return false;
+      }
     }
     if (::geteuid() == 0) {
       const passwd* user = ::getpwnam(options_.user.c_str());
@@ -255,6 +291,11 @@ class DoorServer {
       return false;
     }
     fronts_.ssh = bind_;
+    filter_ = BuildConnectionFilter();
+    if (filter_.empty()) {
+      Say("cannot build the connections' system call filter");
+      return false;
+    }
     frontSettings_.authSeconds = options_.authSeconds;
     frontSettings_.idleSeconds = options_.idleSeconds;
     frontSettings_.sessionSeconds = options_.sessionSeconds;
@@ -268,11 +309,19 @@ class DoorServer {
       limit.rlim_cur = std::min(files, limit.rlim_max);
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if ((!options_.listenHost.empty() &&
-         !AddListener(options_.listenHost, options_.listenPort, Protocol::Ssh, "")) ||
-        (!options_.telnetHost.empty() &&
-         !AddListener(options_.telnetHost, options_.telnetPort, Protocol::Telnet, "telnet "))) {
+    const Listeners listening = OpenListeners(options_);
+    if (listening.sockets.empty()) {
+      Say(listening.error.empty() ? "nothing to listen on" : listening.error);
       return false;
+    }
+    for (const ListeningSocket& socket : listening.sockets) {
+      listeners_.push_back({socket.fd, socket.protocol});
+      // The port as bound, so port 0 (any free one) can be found in the log.
+      Say(std::string(socket.protocol == Protocol::Telnet ? "telnet " : "") + "listening on " +
+          socket.address + (listening.fromSystemd ? ", a socket systemd passed" : ""));
+    }
+    if (options_.proxyProtocol) {
+      Say("every connection starts with a PROXY header; instance " + instance_);
     }
 
     struct sigaction stop {};
@@ -280,32 +329,14 @@ class DoorServer {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
       sigaction(signal, &stop, nullptr);
     }
+    struct sigaction drain {};
+    drain.sa_handler = OnDrain;
+    sigaction(SIGUSR1, &drain, nullptr);
     struct sigaction child {};
     child.sa_handler = OnChild;  // only to wake the poll
     child.sa_flags = SA_NOCLDSTOP;
     sigaction(SIGCHLD, &child, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }
-
-  // The port as bound is said, so port 0 (any free one) can be found in the log.
-  bool AddListener(const std::string& host, const std::string& port, Protocol protocol,
-                   std::string_view what) {
-    std::string error;
-    const int listen = Listen(host, port, options_.backlog, &error);
-    if (listen < 0) {
-      Say(error);
-      return false;
-    }
-    listeners_.push_back({listen, protocol});
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listen, reinterpret_cast<sockaddr*>(&bound), &length);
-    std::string boundPort;
-    const std::string boundHost = Numeric(bound, &boundPort);
-    Say(std::string(what) + "listening on " +
-        (boundHost.find(':') != std::string::npos ? "[" + boundHost + "]" : boundHost) + ":" +
-        boundPort);
     return true;
   }
 
@@ -342,25 +373,85 @@ class DoorServer {
     return RunAs{SlotUid(slot), static_cast<gid_t>(SlotUid(slot))};
   }
 
-  void Accept(const Listener& listener) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int socket =
-        ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) {
+  // Takes up to `most` connections off the listener's queue; false once it is empty. Behind
+  // a balancer each first waits for its PROXY header.
+  bool Accept(const Listener& listener, int most) {
+    for (int i = 0; i < most; ++i) {
+      Accepted accepted;
+      accepted.protocol = listener.protocol;
+      socklen_t length = sizeof accepted.peer;
+      accepted.socket = ::accept4(listener.fd, reinterpret_cast<sockaddr*>(&accepted.peer), &length,
+                                  SOCK_CLOEXEC);
+      if (accepted.socket < 0) {
+        return false;
+      }
+      length = sizeof accepted.local;
+      ::getsockname(accepted.socket, reinterpret_cast<sockaddr*>(&accepted.local), &length);
+      if (!options_.proxyProtocol) {
+        Serve(accepted);
+      } else if (waits_.size() >= static_cast<std::size_t>(options_.startups.full)) {
+        std::string port;
+        const std::string address = Numeric(accepted.peer, &port);
+        ::close(accepted.socket);
+        LogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
+      } else {
+        waits_.Add(accepted.socket, NowMs());
+        awaiting_[accepted.socket] = accepted;
+      }
+    }
+    return true;
+  }
+
+  // A connection whose PROXY header has been read: a health check (LOCAL) ends here unseen,
+  // one without a valid header is refused, the rest are served as the header's client.
+  void Proxied(const HeaderResult& result) {
+    const auto it = awaiting_.find(result.socket);
+    Accepted accepted = it->second;
+    awaiting_.erase(it);
+    if (result.header && result.header->local) {
+      ::close(accepted.socket);
       return;
     }
+    if (!result.header) {
+      std::string port;
+      const std::string address = Numeric(accepted.peer, &port);
+      ::close(accepted.socket);
+      LogLine(address + ":" + port, "refused: " + std::string(result.why));
+      return;
+    }
+    accepted.peer = result.header->source;
+    accepted.local = result.header->destination;
+    Serve(accepted);
+  }
+
+  // Stops taking connections: those already in the queues are served, then the listeners are
+  // closed; the sessions run on until they end or the deadline comes.
+  void Drain(std::optional<std::int64_t> deadlineMs) {
+    draining_ = true;
+    drainDeadline_ = deadlineMs;
+    for (const Listener& listener : listeners_) {
+      while (Accept(listener, kAcceptsPerRound)) {
+      }
+      ::close(listener.fd);
+    }
+    listeners_.clear();
+    Say("draining: " + std::to_string(children_.size()) +
+        " connections run on; no new connections" +
+        (deadlineMs ? ", at most " + std::to_string(options_.drainSeconds) + " s" : ""));
+  }
+
+  // Everything from here on takes the addresses from `accepted`, never from the socket.
+  void Serve(const Accepted& accepted) {
+    const int socket = accepted.socket;
     Child child;
-    child.protocol = listener.protocol;
+    child.protocol = accepted.protocol;
     std::string port;
-    const std::string address = Numeric(peer, &port);
+    const std::string address = Numeric(accepted.peer, &port);
     child.client = address + ":" + port;
-    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&peer));
-    sockaddr_storage local{};
-    length = sizeof local;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+    child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
-    child.environment = address + " " + port + " " + Numeric(local, &localPort) + " " + localPort;
+    const std::string localAddress = Numeric(accepted.local, &localPort);
+    child.environment = address + " " + port + " " + localAddress + " " + localPort;
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
@@ -382,11 +473,11 @@ class DoorServer {
       ::dup2(socket, 3);
       ::dup2(pair[1], 4);
       ::syscall(SYS_close_range, 5U, ~0U, 0U);
-      for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) {
+      for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
       Connection connection{3, 4, child.protocol, child.client};
-      JailSettings jail{SlotUser(child.slot), monitor};
+      JailSettings jail{SlotUser(child.slot), monitor, &filter_};
       ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
     ::close(socket);
@@ -449,8 +540,22 @@ class DoorServer {
   std::optional<Refusal> StartSessionForm(Child& child, const FormRequest& request,
                                           std::vector<int>* handed, std::string* tty) {
     const auto user = SlotUser(child.slot);
+    constexpr long long kMiB = 1 << 20;
+    if (root_.usedBytes() >= options_.maxDiskMiB * kMiB ||
+        root_.FreeBytes() < options_.minFreeMiB * kMiB) {
+      if (!diskFullSaid_) {
+        Say("no new sessions: the kept sessions take " + std::to_string(root_.usedBytes() / kMiB) +
+            " MiB of --max-disk " + std::to_string(options_.maxDiskMiB) + ", " +
+            std::to_string(root_.FreeBytes() / kMiB) + " MiB are free of --min-free " +
+            std::to_string(options_.minFreeMiB));
+        diskFullSaid_ = true;
+      }
+      return kDiskFull;
+    }
+    diskFullSaid_ = false;
     std::string error;
-    if (!root_.MakeSessionFolder(SessionStamp(), user, &child.sessionName, &error)) {
+    if (!root_.MakeSessionFolder(SessionStamp() + "-" + instance_, user, &child.sessionName,
+                                 &error)) {
       Say(error);
       return kNoRoot;
     }
@@ -568,6 +673,7 @@ class DoorServer {
     for (const Listener& listener : listeners_) {
       ::close(listener.fd);
     }
+    waits_.CloseAll();
     Say("stopping: " + std::to_string(children_.size()) + " connections told to end");
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
@@ -605,12 +711,19 @@ class DoorServer {
   ConnectionLimits limits_;
   RootFolder root_;
   bool runAs_ = false;
+  bool diskFullSaid_ = false;
   Isolation isolation_ = Isolation::Shared;
   int programFds_[2] = {-1, -1};
   Fronts fronts_;
+  SyscallFilter filter_;
   FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
   std::vector<Listener> listeners_;
+  std::string instance_;
+  HeaderWaits waits_;
+  std::map<int, Accepted> awaiting_;  // by socket, while its PROXY header is read
+  bool draining_ = false;
+  std::optional<std::int64_t> drainDeadline_;
   std::vector<bool> slots_;
   std::map<pid_t, Child> children_;   // by connection process
   std::map<pid_t, pid_t> sandboxes_;  // first process -> its connection process

@@ -157,9 +157,7 @@ class DoorSession {
     }
     terminal_ = started->terminal;
     folderFd_ = started->folder;
-    const std::int64_t now = NowMs();
-    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, now);
-    budget_.emplace(settings_.inputBytesPerSecond, now);
+    watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, NowMs());
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
@@ -170,8 +168,8 @@ class DoorSession {
     while (!programEnded_) {
       const std::int64_t now = NowMs();
       const FormWatch::Step step = watch_->Turn(
-          {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_},
-          terminal_, now);
+          {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_}, terminal_,
+          now);
       if (step == FormWatch::Step::kGiveUp) {
         break;
       }
@@ -409,6 +407,8 @@ class DoorSession {
       return -1;
     }
     self.shellRequested_ = true;
+    // Keys typed from here on wait for the form, however long it takes to start.
+    self.budget_.emplace(self.settings_.inputBytesPerSecond, NowMs());
     return 0;
   }
 
@@ -444,15 +444,17 @@ class DoorSession {
   static int OnData(ssh_session, ssh_channel, void* data, std::uint32_t length, int isStderr,
                     void* userdata) {
     DoorSession& self = From(userdata);
-    if (isStderr || !self.budget_ || self.watch_->cut() != Cut::None) {
-      return static_cast<int>(length);  // before the form starts, or while it ends: dropped
+    if (isStderr || !self.budget_ || (self.watch_ && self.watch_->cut() != Cut::None)) {
+      return static_cast<int>(length);  // before the shell request, or while it ends: dropped
     }
     const std::int64_t now = NowMs();
     if (!self.budget_->Take(length, now)) {
       self.inputFlood_ = true;
       return static_cast<int>(length);
     }
-    self.watch_->Typed(now);
+    if (self.watch_) {
+      self.watch_->Typed(now);
+    }
     if (self.pendingInput_.size() + length <= kMaxPendingInput) {
       self.pendingInput_.append(static_cast<const char*>(data), length);
     }

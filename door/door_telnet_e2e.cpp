@@ -1,6 +1,7 @@
 // velmora-door's telnet front end to end, with a scripted telnet caller on 127.0.0.1:
 // Usage: door_telnet_e2e join|attacks VELMORA_DOOR
 //        door_telnet_e2e callers PORT COUNT   (for door_benchmark.sh)
+//        door_telnet_e2e caller PORT FROM HANDLE WHO GO   (for door_e2e_test.sh)
 //   join     the prompt, then a whole joinform session (Return as CR NUL and as CR LF, the
 //            terminal type and size from TTYPE and NAWS); the closing screen as an ANSI-BBS
 //            terminal shows it, VEL_CODE.APP byte for byte, the log line
@@ -239,6 +240,55 @@ int RunCallers(int port, int count) {
   return 0;
 }
 
+// One caller from the loopback address FROM to a door (or a balancer) on PORT, choosing
+// orderform: it saves a request (handle HANDLE, first name WHO), holds the session until the
+// file GO exists, then leaves. With HANDLE "-" it expects to be turned away for its address.
+// Exit status 0 when it went so.
+int RunCaller(int port, const char* from, const std::string& handle, const std::string& who,
+              const std::string& go) {
+  TelnetCaller caller(TelnetCaller::Connect(port, from));
+  if (!caller.WaitFor("form): ", 30s)) {
+    std::fprintf(stderr, "%s: no prompt\n", from);
+    return 1;
+  }
+  caller.Type("order\r\n");
+  if (handle == "-") {
+    const bool refused = caller.WaitFor("too many sessions from your address", 30s);
+    if (!refused || !Closed(caller, 10s)) {
+      std::fprintf(stderr, "%s: not turned away for its address\n", from);
+      return 1;
+    }
+    return 0;
+  }
+  const std::size_t before = caller.shown().size();
+  if (!caller.WaitFor("\x1b[", 60s, before + 7)) {
+    std::fprintf(stderr, "%s: no form\n", from);
+    return 1;
+  }
+  // Step by step, as the SSH clients beside it type: many forms starting at once are slow.
+  for (const std::string& keys :
+       {std::string("\r") + handle + "\r\x1b[6~" + who, std::string("\r\x1bs")}) {
+    for (const auto until = Clock::now() + 2500ms; Clock::now() < until;) {
+      caller.Pump(50);
+    }
+    caller.Type(keys);
+  }
+  for (const auto until = Clock::now() + 120s; Clock::now() < until && !fs::exists(go);) {
+    caller.Pump(100);
+  }
+  for (const auto gap : {3000ms, 2500ms}) {  // the save's closing seconds, then the menu
+    for (const auto until = Clock::now() + gap; Clock::now() < until;) {
+      caller.Pump(50);
+    }
+    caller.Type("\x1b");
+  }
+  if (!Closed(caller, 60s)) {
+    std::fprintf(stderr, "%s: the session did not end\n", from);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace velmora
 
@@ -247,6 +297,10 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "callers") {
     std::signal(SIGPIPE, SIG_IGN);
     return velmora::RunCallers(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
+  if (argc == 7 && std::string(argv[1]) == "caller") {
+    std::signal(SIGPIPE, SIG_IGN);
+    return velmora::RunCaller(std::atoi(argv[2]), argv[3], argv[4], argv[5], argv[6]);
   }
   if (argc != 3) {
     std::fprintf(stderr, "usage: door_telnet_e2e join|attacks VELMORA_DOOR\n");

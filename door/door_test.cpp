@@ -11,6 +11,7 @@
 #include "door/door_options.h"
 #include "door/form_relay.h"
 #include "door/input_budget.h"
+#include "door/monitor_link.h"
 #include "door/session_log.h"
 #include "door/telnet_prompt.h"
 
@@ -142,6 +143,18 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return std::to_string(o.backlog); },
        "1024",
        "64"},
+      {{"--proxy-protocol"},
+       [](const DoorOptions& o) { return std::to_string(o.proxyProtocol); },
+       "0",
+       "1"},
+      {{"--instance", "door-b.example_2"},
+       [](const DoorOptions& o) { return o.instance; },
+       "",
+       "door-b.example_2"},
+      {{"--drain-seconds", "120"},
+       [](const DoorOptions& o) { return std::to_string(o.drainSeconds); },
+       "0",
+       "120"},
       {{"--max-startups", "5:50:20"},
        [](const DoorOptions& o) {
          const StartupLimits& s = o.startups;
@@ -154,6 +167,14 @@ TEST(DoorOptions, DefaultsAndEveryOption) {
        [](const DoorOptions& o) { return std::to_string(o.startups.perAddress); },
        "3",
        "1"},
+      {{"--max-disk", "64"},
+       [](const DoorOptions& o) { return std::to_string(o.maxDiskMiB); },
+       "1024",
+       "64"},
+      {{"--min-free", "0"},
+       [](const DoorOptions& o) { return std::to_string(o.minFreeMiB); },
+       "256",
+       "0"},
       {{"--uid-base", "300000"},
        [](const DoorOptions& o) { return std::to_string(o.uidBase); },
        "2000000000",
@@ -192,6 +213,13 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
       {"--telnet", "23"},
       {"--listen", "none"},
       {"--user", ""},
+      {"--instance", ""},
+      {"--instance", "../x"},
+      {"--instance", ".hidden"},
+      {"--instance", "-n"},
+      {"--instance", "a b"},
+      {"--instance", std::string(65, 'a')},
+      {"--drain-seconds", "-1"},
       {"--max-startups", "10:30"},
       {"--max-startups", "20:30:10"},
       {"--max-startups", "10:101:100"},
@@ -303,6 +331,40 @@ TEST(ConnectionLimits, AddressesCountAsTheCallerTheyStandFor) {
       ASSERT_EQ(inet_pton(AF_INET6, c.address, &v6->sin6_addr), 1);
     }
     EXPECT_EQ(AddressKey(reinterpret_cast<const sockaddr*>(&storage)), c.key);
+  }
+}
+
+// The monitor takes nothing from a connection process on trust: what a front of ours would
+// not have sent is refused whole.
+TEST(MonitorLink, FormRequestsAreCheckedAgainOnArrival) {
+  FormRequest request;
+  request.form = Form::Order;
+  request.term = "xterm-256color";
+  request.size = {132, 50};
+  request.locale = {"LANG=de_DE.UTF-8", "LC_ALL=C"};
+  EXPECT_EQ(DecodeFormRequest(EncodeFormRequest(request)), request);
+  EXPECT_EQ(DecodeFormRequest("Sjoin\nvt100\n80 25"),
+            (FormRequest{Form::Join, "vt100", {80, 25}, {}}));
+  const std::string hostile[] = {
+      "",
+      "S",
+      "Sroot\nvt100\n80 25",
+      "Sjoin\0x\nvt100\n80 25",
+      "Ajoin",
+      "Sjoin\n../../etc/passwd\n80 25",
+      "Sjoin\nvt100\n80",
+      "Sjoin\nvt100\n0 25",
+      "Sjoin\nvt100\n80 1001",
+      "Sjoin\nvt100\n-1 25",
+      "Sjoin\nvt100\n80 25 ",
+      "Sjoin\nvt100\n80 25\nLD_PRELOAD=/tmp/x.so",
+      "Sjoin\nvt100\n80 25\nLANG=$(reboot)",
+      "Sjoin\nvt100\n80 25\nLANG",
+      "Sjoin\nvt100\n80 25\nLANG=C\nLANG=C\nLANG=C\nLANG=C\nLANG=C",
+  };
+  for (const std::string& message : hostile) {
+    SCOPED_TRACE(testing::PrintToString(message));
+    EXPECT_FALSE(DecodeFormRequest(message));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,10 @@ std::string CheckOpened(const std::string& what, int fd) {
     return "cannot use " + what + ": " + std::strerror(errno);
   }
   return UnsafeFolderReason(what, info.st_uid, info.st_mode, ::geteuid());
+}
+
+long long DiskBytes(const struct stat& info) {
+  return static_cast<long long>(info.st_blocks) * 512;
 }
 
 // Every name in a folder, "." and ".." left out.
@@ -150,6 +155,13 @@ int RootFolder::SweepSessions() {
     if (::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
         ::unlinkat(sessions_, name.c_str(), AT_REMOVEDIR) == 0) {
       ++swept;
+    } else {
+      ForEachEntry(folder, [&](const std::string& file) {
+        struct stat info {};
+        if (::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+          usedBytes_ += DiskBytes(info);
+        }
+      });
     }
     ::close(folder);
   });
@@ -196,6 +208,14 @@ bool RootFolder::MakeSessionFolder(const std::string& stamp, const std::optional
   return false;
 }
 
+long long RootFolder::FreeBytes() const {
+  struct statvfs disk {};
+  if (::fstatvfs(fd_, &disk) != 0) {
+    return 0;
+  }
+  return static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize);
+}
+
 int RootFolder::OpenSessionFolder(const std::string& name) const {
   return ::openat(sessions_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -215,6 +235,9 @@ void RootFolder::CloseSessionFolder(const std::string& name, const std::optional
     if (own && user) {
       (void)!::fchown(file, ::geteuid(), ::getegid());
       (void)!::fchmod(file, info.st_mode & 0600);
+    }
+    if (own) {
+      usedBytes_ += DiskBytes(info);
     }
     if (file >= 0) {
       ::close(file);

@@ -34,8 +34,12 @@ class RootFolder {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  // Removes the empty folders in sessions/ that no live session holds; how many.
+  // Removes the empty folders in sessions/ that no live session holds (how many), and counts
+  // what the kept ones take.
   int SweepSessions();
+  // Bytes the kept sessions' files take, and bytes free for us on ROOT's file system.
+  long long usedBytes() const { return usedBytes_; }
+  long long FreeBytes() const;
 
   // A new folder named STAMP-N, owned by `user` when set. When ROOT or sessions/ has gone, they
   // are made again first.
@@ -55,6 +59,7 @@ class RootFolder {
   int fd_ = -1;
   int sessions_ = -1;
   int counter_ = 0;
+  long long usedBytes_ = 0;
   std::map<std::string, int> held_;  // live sessions' folders, locked
 };
 

@@ -28,13 +28,19 @@ class TelnetCaller {
     }
   }
 
-  static int Connect(int port) {
+  // To 127.0.0.1:PORT, from `from` (another loopback address) when given.
+  static int Connect(int port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0 && ((from != nullptr &&
+                     (::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+                      ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)) ||
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)) {
       ::close(fd);
       return -1;
     }
