@@ -44,12 +44,15 @@ printBanner="$(realpath "$3")"
 printLogo="$(realpath "$4")"
 contact="$5"
 sessions="${6:-50}"
-# The sandbox test keeps its root outside /tmp, which the forms see empty, so that the cover
-# over the root folder is what it checks: in the build folder, or in /var/tmp when the build
-# itself is below /tmp.
+# The sandbox test keeps its root outside /tmp, which the forms see empty, and where other users
+# (the forms' own) can reach it, so that the cover over the root folder is what it checks: in
+# the build folder, or in /var/tmp when the build is below /tmp or in a home closed to others
+# (root's).
 if [ "$mode" = sandbox ]; then
   parent="$PWD"
   case "$(realpath "$parent")/" in /tmp/*) parent=/var/tmp ;; esac
+  setpriv --reuid 65534 --regid 65534 --clear-groups test -x "$parent" 2>/dev/null ||
+    parent=/var/tmp
   work="$(mktemp -d -p "$parent")"
   chmod 755 "$work"
 else
@@ -562,6 +565,10 @@ case "$mode" in
   sandbox)
     [ "$(id -u)" = 0 ] || { echo "skipped: the sandbox test runs as root"; exit 0; }
     start_server sandbox
+    if grep -q "NOT isolated" "$root/door.log"; then
+      echo "skipped: no namespaces here (a plain chroot, say): the door says so"
+      exit 0
+    fi
     feed_ssh order "$work/a" keys_none 30 &
     wait_forms "$server" orderform 1
     feed_ssh order "$work/b" keys_none 30 &
@@ -569,8 +576,10 @@ case "$mode" in
     mapfile -t forms < <(forms_of "$server" orderform)
     a="${forms[0]}"
     b="${forms[1]}"
-    folderA="$(readlink /proc/"$a"/cwd)"
-    folderB="$(readlink /proc/"$b"/cwd)"
+    # Each form's folder by its name: the path /proc gives is the form's mount namespace's,
+    # which from a chroot is not ours.
+    folderA="$root/sessions/$(basename "$(readlink /proc/"$a"/cwd)")"
+    folderB="$root/sessions/$(basename "$(readlink /proc/"$b"/cwd)")"
     [ "$folderA" != "$folderB" ] || fail "two sessions share $folderA"
     uid_of() { awk '/^Uid:/ { print $2 }' /proc/"$1"/status; }
     [ "$(uid_of "$a")" != "$(uid_of "$b")" ] || fail "two sessions' forms share uid $(uid_of "$a")"
@@ -583,7 +592,8 @@ case "$mode" in
       grep -qE "^Max address space +[0-9]+ +[0-9]+" /proc/"$pid"/limits || fail "form $pid has no memory limit"
     done
     # As A's form sees the machine: its own folder, nothing else of the door's.
-    as_a() { nsenter -t "$a" -m -p -w -S "$(uid_of "$a")" -G "$(uid_of "$a")" -- "$@"; }
+    # -r: A's own root, which in a chroot is not its mount namespace's.
+    as_a() { nsenter -t "$a" -m -p -r -w -S "$(uid_of "$a")" -G "$(uid_of "$a")" -- "$@"; }
     [ "$(as_a ls -A "$root/sessions")" = "$(basename "$folderA")" ] ||
       fail "A sees in sessions/: $(as_a ls -A "$root/sessions")"
     as_a test -e "$folderB" && fail "A can reach B's folder"
@@ -617,13 +627,13 @@ case "$mode" in
       other="$(readlink /proc/"${forms[1]}"/cwd)"
       for connection in $(connections_of "$server"); do jailed "$connection" "a connection process"; done
       # The user namespace of each session keeps it from the other, as separate uids do.
-      in_form() { nsenter -t "$form" -U -m -p -w -S 65534 -G 65534 -- "$@"; }
+      in_form() { nsenter -t "$form" -U -m -p -r -w -S 65534 -G 65534 -- "$@"; }
       in_form test -e "$root/host_ed25519" && fail "the form can reach the host key"
       [ "$(in_form ls /proc | grep -c '^[0-9]')" -le 4 ] || fail "the form sees other processes"
       in_form test -e "$other" && fail "the form can reach the other session's folder"
       in_form sh -c "kill -0 ${forms[1]}" 2>/dev/null && fail "the form can signal the other session's form"
       in_form sh -c 'echo x > saved' || fail "the form cannot write in its folder"
-      [ -f "$(readlink /proc/"$form"/cwd)/saved" ] || fail "the form's file is not in its folder"
+      [ -f "/proc/$form/cwd/saved" ] || fail "the form's file is not in its folder"
       end_held
     fi
     ;;

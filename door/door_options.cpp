@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "                    [--max-startups START:RATE:FULL] [--per-address-startups N]\n"
     "                    [--max-disk MIB] [--min-free MIB] [--backlog N] [--uid-base UID]\n"
     "                    [--proxy-protocol] [--instance NAME] [--drain-seconds SECONDS]\n"
+    "                    [-h | --help] [--version]\n"
     "Serves joinform (login name join) and orderform (login name order) over SSH, and\n"
     "with --telnet over telnet too (the caller types join or order; no encryption).\n"
     "Defaults: --listen 127.0.0.1:2222 --root . --user nobody --max-sessions 64\n"

@@ -233,7 +233,11 @@ TEST(DoorOptions, MistakesAreNamedWithStatus2) {
     EXPECT_EQ(std::get<OptionsMessage>(parsed).exitCode, 2);
     EXPECT_NE(std::get<OptionsMessage>(parsed).text.find("usage: velmora-door"), std::string::npos);
   }
-  EXPECT_EQ(std::get<OptionsMessage>(ParseDoorOptions({"--help"})).exitCode, 0);
+  for (const char* help : {"--help", "-h"}) {
+    const auto parsed = std::get<OptionsMessage>(ParseDoorOptions({help}));
+    EXPECT_EQ(parsed.exitCode, 0) << help;
+    EXPECT_NE(parsed.text.find("[-h | --help] [--version]"), std::string::npos) << parsed.text;
+  }
 }
 
 TEST(ConnectionLimits, SessionsCountPerAddressAndOverall) {

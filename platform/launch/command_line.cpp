@@ -33,7 +33,7 @@ std::string Help(const ProgramText& program) {
       "  --door FILE    run as a bulletin board's door: FILE is the DOOR32.SYS or DOOR.SYS\n"
       "                 the board wrote (the caller on its socket or on standard input and\n"
       "                 output, the time left, the emulation)\n"
-      "  --help         show this help and exit\n"
+      "  -h, --help     show this help and exit\n"
       "  --version      show the name and version and exit\n"
       "\n"
       "With neither --terminal nor --window: the terminal when standard input and output\n"
@@ -59,7 +59,7 @@ std::variant<LaunchChoice, LaunchReply> ParseCommandLine(
     // "--scale 3" and "--scale=3" alike.
     const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       return LaunchReply{Help(program), {}, 0};
     }
     if (arg == "--version") {

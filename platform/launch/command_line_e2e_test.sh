@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The --help family of both real programs, off any terminal and with no display: each answers at
-# once (well within a second), on the right stream, with the right status; with no option and
-# neither a terminal nor a display, the program says it needs a terminal and exits 1.
+# The --help family (-h too) of both real programs, off any terminal and with no display: each
+# answers at once (well within a second), on the right stream, with the right status; with no
+# option and neither a terminal nor a display, the program says it needs a terminal and exits 1.
 # Usage: command_line_e2e_test.sh JOINFORM ORDERFORM VERSION
 set -euo pipefail
 version="$3"
@@ -14,7 +14,7 @@ run() {
   local start end
   start=$(date +%s%N)
   status=0
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$@" </dev/null \
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR timeout 5 "$@" </dev/null \
     >"$work/out" 2>"$work/err") || status=$?
   end=$(date +%s%N)
   [ $(((end - start) / 1000000)) -lt 1000 ] || fail "$* took $(((end - start) / 1000000)) ms"
@@ -26,12 +26,14 @@ for program in "$1" "$2"; do
   name="$(basename "$program")"
   usage="Usage: $name [--terminal | --window | --door FILE] [--scale N] [--aspect 4:3]"
 
-  run "$program" --help
-  [ "$status" -eq 0 ] || fail "$name --help: status $status"
-  [ -z "$err" ] || fail "$name --help wrote to stderr: $err"
-  [ "$(head -n 1 "$work/out")" = "$usage" ] || fail "$name --help: first line $(head -n 1 "$work/out")"
-  for word in --terminal --window --scale --aspect --version Alt-S Esc Keys:; do
-    grep -q -e "$word" "$work/out" || fail "$name --help does not mention $word"
+  for help in --help -h; do
+    run "$program" "$help"
+    [ "$status" -eq 0 ] || fail "$name $help: status $status"
+    [ -z "$err" ] || fail "$name $help wrote to stderr: $err"
+    [ "$(head -n 1 "$work/out")" = "$usage" ] || fail "$name $help: first line $(head -n 1 "$work/out")"
+    for word in --terminal --window --scale --aspect --version Alt-S Esc Keys:; do
+      grep -q -e "$word" "$work/out" || fail "$name $help does not mention $word"
+    done
   done
 
   run "$program" --version
@@ -52,12 +54,11 @@ for program in "$1" "$2"; do
     *) fail "$name with no terminal: stderr '$err'" ;;
   esac
 
+  # Our one line and nothing from the display libraries (Wayland's about XDG_RUNTIME_DIR).
   run "$program" --window
   [ "$status" -eq 1 ] || fail "$name --window with no display: status $status"
-  case "$(tail -n 1 "$work/err")" in  # after whatever the display libraries say
-    "$name: cannot open a window: "*) ;;
-    *) fail "$name --window with no display: stderr '$err'" ;;
-  esac
+  [ "$err" = "$name: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" ] ||
+    fail "$name --window with no display: stderr '$err'"
 
   [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$')" ] || fail "$name left files: $(ls "$work")"
 done

@@ -88,13 +88,15 @@ int Launch(const LaunchSettings& settings, int argc, char** argv,
   if (!choice.doorFile.empty()) {
     return RunAsDoorFrom(choice.doorFile, [&] { return RunOnTerminal(terminal, body); });
   }
-  const DisplayChoice display = ResolveDisplay(choice.display, ::isatty(0) != 0 && ::isatty(1) != 0,
-                                               Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
+  const bool displayNamed = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  const DisplayChoice display =
+      ResolveDisplay(choice.display, ::isatty(0) != 0 && ::isatty(1) != 0, displayNamed);
   if (display == DisplayChoice::kWindow) {
     return RunInWindow({.title = std::string(settings.text.name),
                         .scale = choice.scale,
                         .aspect43 = choice.aspect43,
-                        .ctrlCIsBreak = settings.ctrlCIsBreak},
+                        .ctrlCIsBreak = settings.ctrlCIsBreak,
+                        .displayNamed = displayNamed},
                        body);
   }
   return RunOnTerminal(terminal, body);

@@ -46,16 +46,27 @@ int RunInWindow(const WindowOptions& options, const std::function<ProgramExit(Ma
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message->c_str());
     return 1;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // With no display SDL falls back on a driver that draws into memory, where nobody would
+  // see the window; that one only when asked for by name. The display libraries' own lines
+  // while SDL tries each (Wayland's about XDG_RUNTIME_DIR) stay off the terminal: ours says it.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool named = asked != nullptr && *asked != '\0';
+  if (!named && !options.displayNamed) {
+    return Fail("cannot open a window", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
+  int initialised = 0;
+  {
+    QuietStderr quiet;
+    initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (initialised != 0) {
     return Fail("cannot open a window", SDL_GetError());
   }
-  // With no display SDL falls back on a driver that draws into memory, where nobody would
-  // see the window; that one only when asked for by name.
   const std::string_view driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+  if (!named && (driver == "offscreen" || driver == "dummy")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return Fail("cannot open a window", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return Fail("cannot open a window",
+                "the display that DISPLAY or WAYLAND_DISPLAY names does not answer");
   }
 
   const int minWidth = ViewWidth(options.aspect43);

@@ -17,6 +17,8 @@ struct WindowOptions {
   bool aspect43 = false;
   // Ctrl-C and SIGINT are Ctrl-Break (orderform); otherwise SIGINT ends the program.
   bool ctrlCIsBreak = false;
+  // DISPLAY or WAYLAND_DISPLAY names a display; without one no window is tried.
+  bool displayNamed = true;
 };
 
 // Returns the program's exit code; 1 when no window can be opened or the VGA font is missing,

@@ -33,13 +33,16 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display number and writes it to the descriptor.
+# Xvfb picks a free display number and writes it to the descriptor once it serves. -noreset:
+# by default it resets whenever its last client leaves, and xdotool's searches come and go
+# while a program starts, whose connection a reset then drops (SDL falls back on drawing into
+# memory, and no window appears).
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>"$work/xvfb.log" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY
 
@@ -58,7 +61,7 @@ start() {
   xdotool windowfocus --sync "$window"
 }
 key() { xdotool key --delay 60 "$@"; }
-type_text() { xdotool type --delay 60 "$1"; }
+type_text() { LC_ALL=C.UTF-8 xdotool type --delay 60 "$1"; }  # 'é' in any locale
 alt_code() {  # Alt held while the digits are typed on the keypad
   local keys=()
   for d in $(echo "$1" | grep -o .); do keys+=("KP_$d"); done
@@ -188,7 +191,7 @@ case "$mode" in
     sleep 3; type_text bob
     "$closeWindow" "$window"
     finish 2
-    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '\.png$' -e '\.xwd$')" ] ||
+    [ -z "$(ls -A "$work" | grep -v -e '^out$' -e '^err$' -e '^display$' -e '^xvfb\.log$' -e '\.png$' -e '\.xwd$')" ] ||
       fail "files written: $(ls "$work")"
     start --aspect 4:3 --scale 1
     [ "$(geometry)" = "720x540" ] || fail "4:3 window $(geometry), not 720x540"

@@ -181,6 +181,23 @@ async function Chooser(browser, base) {
   if (screens.join() !== "720x400,720x400") {
     Fail(`the chooser's screens are ${JSON.stringify(screens)}`);
   }
+  // ...pixel for pixel: a screen shrunk to a card's width shimmers.
+  const shown = await page.$$eval("a.program img", (all) =>
+    all.map((image) => `${image.getBoundingClientRect().width}x${image.getBoundingClientRect().height}`));
+  if (shown.join() !== "720x400,720x400") {
+    Fail(`the chooser shows its screens at ${JSON.stringify(shown)}`);
+  }
+  // A program's screen stands on the middle line of the heading's and footer's column, also
+  // where there is room beside it.
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(`${base}/?program=joinform`);
+  const middles = await page.evaluate(() => ["header", "#screen", "footer"].map((what) => {
+    const box = document.querySelector(what).getBoundingClientRect();
+    return box.left + box.width / 2;
+  }));
+  if (Math.max(...middles) - Math.min(...middles) > 1) {
+    Fail(`the heading, the screen and the footer are centred at ${JSON.stringify(middles)}`);
+  }
   await page.close();
 }
 
