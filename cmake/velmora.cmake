@@ -65,9 +65,14 @@ endfunction()
 
 # velmora_web_program(TARGET NAME SOURCES f.cpp ... LIBS lib ...): a program on the web page,
 # NAME.js and NAME.wasm, on the page's machine (web_platform), which web/ puts on the site. Asyncify
-# keeps a program's stack while the page runs between its waits; the library code it can never
-# be waiting in (strings, allocation, the exception runtime, the key queue, painting) is left
-# uninstrumented. emmalloc is the small allocator: a form allocates little, and rarely.
+# keeps a program's stack while the page runs between its waits. It takes every indirect call
+# (a virtual, a std::function, an exception wrapper's call into the program) to reach a wait, so
+# `never_waiting` names the code that is never on the stack at one and is left uninstrumented:
+# the library's strings, allocation and exception runtime, the key queue, painting, the
+# console's output (its indirect calls draw and beep), the music kit's commands, the forms'
+# constructors, the errors thrown, and the files' steps short of closing (only a close saves,
+# and waits). Naming a function here that can reach a wait breaks the page's sessions there.
+# emmalloc is the small allocator: a form allocates little, and rarely.
 function(velmora_web_program target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -75,8 +80,14 @@ function(velmora_web_program target name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .js)
   set(never_waiting
     std::__2::basic_string* std::__2::allocator* std::__2::__split_buffer* std::__2::to_string*
-    std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast* velmora::KeyQueue::*
-    velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*)
+    std::*error* std::terminate* __cxa* __cxxabiv1* __dynamic_cast* operator.new*
+    velmora::KeyQueue::* velmora::WebMachine::TakeKeys* velmora::WebMachine::Present*
+    velmora::Console::Present* velmora::Console::Write* velmora::Console::CheckBreak*
+    velmora::Console::EndOnBreak* velmora::WebMusicKit::* velmora::JoinForm::JoinForm*
+    velmora::OrderForm::OrderForm* velmora::RuntimeError* velmora::RequestFile::RequestFile*
+    velmora::RequestFile::Open* velmora::RequestFile::WriteLine*
+    velmora::RequestFile::EndOnFileError* velmora::ApplicationWriter::WriteLine*
+    velmora::ApplicationWriter::Check*)
   string(REPLACE ";" "," never_waiting "${never_waiting}")
   target_link_options(${target} PRIVATE
     -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waiting}]"
