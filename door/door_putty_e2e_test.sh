@@ -45,7 +45,8 @@ Xvfb -displayfd 3 -screen 0 800x480x24 -nolisten tcp 3>"$work/display" >/dev/nul
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # The session as the README tells a PuTTY caller to set it, plus the VGA's sixteen colours
 # (PuTTY's own differ a little) and a block cursor in black on grey, so that the screenshot
@@ -86,7 +87,9 @@ done
 # The 720x400 of text inside PuTTY's border.
 read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 left=$(((width - 720) / 2)) top=$(((height - 400) / 2))
-[ "$left" -ge 0 ] && [ "$top" -ge 0 ] || fail "PuTTY's window is ${width}x$height, not 720x400 of text"
+if [ "$left" -lt 0 ] || [ "$top" -lt 0 ]; then
+  fail "PuTTY's window is ${width}x$height, too small for 720x400 of text"
+fi
 
 shot() {
   xwd -id "$window" -silent | convert xwd:- -crop "720x400+$left+$top" +repage "$work/shot.png"
