@@ -42,6 +42,27 @@ function(velmora_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# velmora_headers(TARGET): the headers of TARGET's folder, and of no other folder, to TARGET and
+# to whatever links it, still named from the top ("toolkit/screen.h"). Each folder gets an
+# include root of its own in the build, holding one symbolic link back to the folder, so a file
+# can include only the folders its target links; scripts/layers holds which links may be.
+function(velmora_headers target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "." root_name ${folder})
+  set(root ${CMAKE_BINARY_DIR}/headers/${root_name})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
 # velmora_web_program(TARGET NAME SOURCES f.cpp ... LIBS lib ...): a program on the web page,
 # NAME.js and NAME.wasm, on the page's machine (web_platform), which web/ puts on the site. Asyncify
 # keeps a program's stack while the page runs between its waits; the library code it can never

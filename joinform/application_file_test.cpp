@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "joinform/join_look.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"
 #include "tests/screen_text.h"

@@ -7,8 +7,8 @@
 #include "contact_address.h"
 #include "joinform/application_pages.h"
 #include "joinform/art/join_art.h"
+#include "joinform/join_look.h"
 #include "toolkit/pictures.h"
-#include "toolkit/text_effects.h"
 
 namespace velmora {
 namespace {
@@ -73,7 +73,7 @@ JoinForm::JoinForm(Console& console, Host& host, MusicKit& music)
     : console_(console),
       music_(music),
       writer_(console, host.File(), ApplicationBanner, [this] { StopSong(); }),
-      variant_{FieldLook::kJoin, kPagesPerForm,
+      variant_{kJoinFieldLook, kPagesPerForm,
                [this] { writer_.SaveApplication(currentRole, form); }} {}
 
 void JoinForm::StopSong() {

@@ -20,14 +20,15 @@
 #include "contact_address.h"
 #include "joinform/application_pages.h"
 #include "joinform/art/join_art.h"
+#include "joinform/join_look.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/headless/key_script.h"
 #include "platform/host/failing_file_calls.h"
 #include "platform/host/ordinary_user.h"
 #include "platform/host/real_host.h"
 #include "platform/host/scratch_directory.h"
 #include "tests/fake_music_kit.h"
-#include "tests/key_script.h"
 #include "tests/screen_text.h"
 
 namespace velmora {
@@ -539,8 +540,8 @@ TEST(ApplicationPages, DrawEveryFieldInPlaceAndClearTheirRows) {
     ApplicationForm form;
     std::vector<CapturedFrame> rests;
     machine.onRest = [&] { rests.push_back(machine.inner.last); };
-    RunPage(console, navigation, EditorVariant{FieldLook::kJoin, 3, {}}, form,
-            PageOf(c.role, c.page), c.page);
+    RunPage(console, navigation, EditorVariant{kJoinFieldLook, 3, {}}, form, PageOf(c.role, c.page),
+            c.page);
 
     ASSERT_EQ(rests.size(), 1u);
     const Screen& shown = rests[0].screen;

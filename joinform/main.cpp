@@ -2,6 +2,7 @@
 // files in the current directory and the music kit. Ctrl-Break is switched off in this
 // program, so SIGINT from outside ends it like SIGTERM rather than reaching it as a key.
 #include "joinform/join_form.h"
+#include "joinform/join_look.h"
 #include "music/music_kit.h"
 #include "platform/host/real_host.h"
 #include "platform/launch/launch.h"

@@ -1,6 +1,7 @@
 // joinform on a web page: the canvas and the page's keys, files in the page's storage, the
 // music in the page's audio worklet. Ctrl-Break is switched off in this program.
 #include "joinform/join_form.h"
+#include "joinform/join_look.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_music_kit.h"
 #include "platform/web/web_session.h"

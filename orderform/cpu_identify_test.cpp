@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "orderform/simulated_cpu.h"
+#include "platform/host/cpu_probe.h"
 
 namespace velmora {
 namespace {

@@ -3,6 +3,7 @@
 // SIGINT act as Ctrl-Break here.
 #include "music/music_kit.h"
 #include "orderform/order_form.h"
+#include "orderform/order_look.h"
 #include "platform/host/cpu_probe.h"
 #include "platform/host/real_host.h"
 #include "platform/launch/launch.h"

@@ -6,6 +6,7 @@
 
 #include "contact_address.h"
 #include "orderform/art/order_art.h"
+#include "orderform/order_look.h"
 #include "orderform/request_file.h"
 #include "orderform/system_info.h"
 #include "toolkit/pictures.h"
@@ -46,7 +47,7 @@ std::string PaddedTo32(std::string_view text) {
 
 OrderForm::OrderForm(Console& console, Host& host, MusicKit& music, CpuProbe& probe)
     : console_(console), host_(host), music_(music), probe_(probe) {
-  editor_ = EditorVariant{FieldLook::kOrder, 2, [this] {
+  editor_ = EditorVariant{kOrderFieldLook, 2, [this] {
                             SaveRequest(host_, selectedKind, form, [this] { StopSong(); });
                           }};
   console_.SetBreakHook([this] { StopSong(); });

@@ -10,6 +10,7 @@
 
 #include "contact_address.h"
 #include "orderform/art/order_art.h"
+#include "orderform/order_look.h"
 #include "orderform/simulated_cpu.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "orderform/order_form.h"
+#include "orderform/order_look.h"
 #include "toolkit/text_effects.h"
 
 namespace velmora {

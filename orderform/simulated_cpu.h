@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/host/cpu_probe.h"
+#include "toolkit/cpu_probe.h"
 
 namespace velmora {
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "orderform/order_look.h"
 #include "orderform/simulated_cpu.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"

@@ -2,6 +2,7 @@
 // button are Ctrl-Break), files in the page's storage, the music in the page's audio worklet,
 // and the processor probe of a machine that is not an x86.
 #include "orderform/order_form.h"
+#include "orderform/order_look.h"
 #include "platform/host/cpu_probe.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_music_kit.h"

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
 #include "toolkit/palette.h"
 #include "toolkit/screen.h"
 
@@ -349,14 +348,5 @@ class AnsiBbsScreen {
   bool ice_;
   bool savedIce_ = false;
 };
-
-// A screen dump (.bin) as a terminal without CTerm shows it when the frame writer draws it: each
-// glyph of 01-1F and 7F replaced by its look-alike.
-inline std::vector<std::uint8_t> WithLookAlikes(std::vector<std::uint8_t> bin) {
-  for (std::size_t i = 0; i < bin.size(); i += 2) {
-    bin[i] = bin[i] == 0 ? 0 : PrintableCp437(bin[i]);
-  }
-  return bin;
-}
 
 }  // namespace velmora

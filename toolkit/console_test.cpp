@@ -10,13 +10,14 @@
 #include "platform/headless/headless_machine.h"
 #include "tests/screen_text.h"
 #include "toolkit/program_exit.h"
+#include "toolkit/test_looks.h"
 
 namespace velmora {
 namespace {
 
 TEST(Console, WritesWrapAndScrollAtTheBottomRightCell) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.SetTextBackground(0);
   console.SetTextColor(7);
   console.ClearScreen();
@@ -36,7 +37,7 @@ TEST(Console, WritesWrapAndScrollAtTheBottomRightCell) {
 
 TEST(Console, ExtendedKeyLeavesItsScanCodePending) {
   HeadlessMachine machine;
-  Console console(machine, kOrderCursorValues);
+  Console console(machine, kBracketedCursorValues);
   machine.KeysAt(0, {Extended(scan::kF1), Typed('a')});
   EXPECT_EQ(console.GetKeyCode(), 0);
   EXPECT_TRUE(console.KeyWaiting());
@@ -47,7 +48,7 @@ TEST(Console, ExtendedKeyLeavesItsScanCodePending) {
 
 TEST(Console, DelayMovesTheVirtualClockExactlyAndKeepsKeys) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   machine.KeysAt(10, {Typed('q')});
   console.DelayMs(50);
   EXPECT_EQ(machine.Now(), 50'000);
@@ -56,7 +57,7 @@ TEST(Console, DelayMovesTheVirtualClockExactlyAndKeepsKeys) {
 
 TEST(Console, CtrlBreakWithTheCheckOnEndsWith255AfterTheHook) {
   HeadlessMachine machine;
-  Console console(machine, kOrderCursorValues);
+  Console console(machine, kBracketedCursorValues);
   bool stopped = false;
   console.SetBreakHook([&] { stopped = true; });
   machine.KeysAt(0, {Typed('a')});
@@ -75,7 +76,7 @@ TEST(Console, CtrlBreakWithTheCheckOnEndsWith255AfterTheHook) {
 
 TEST(Console, CtrlBreakWithTheCheckOffReadsAsThree) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.DisableBreakKey();
   machine.BreakAt(0);
   EXPECT_EQ(console.GetKeyCode(), 3);
@@ -95,7 +96,7 @@ TEST(Console, MoveCursorOutsideTheScreenIsIgnored) {
   };
   for (const Case& c : cases) {
     HeadlessMachine machine;
-    Console console(machine, kJoinCursorValues);
+    Console console(machine, kShadedCursorValues);
     console.MoveCursor(7, 9);
     console.MoveCursor(c.column, c.row);
     EXPECT_EQ(console.screen().cursorColumn, c.endColumn) << c.column << "," << c.row;
@@ -133,7 +134,7 @@ TEST(Console, ColourSettersAndTheBlinkBit) {
   };
   for (const Case& c : cases) {
     HeadlessMachine machine;
-    Console console(machine, kJoinCursorValues);
+    Console console(machine, kShadedCursorValues);
     c.steps(console);
     EXPECT_EQ(console.screen().attribute, c.attribute) << c.name;
   }
@@ -141,7 +142,7 @@ TEST(Console, ColourSettersAndTheBlinkBit) {
 
 TEST(Console, ClearScreenUsesTheCurrentAttributeAndHomesTheCursor) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.MoveCursor(40, 12);
   console.WriteText("gone");
   console.SetTextBackground(7);
@@ -183,7 +184,7 @@ TEST(Console, WriteCharRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessMachine machine;
-    Console console(machine, kJoinCursorValues);
+    Console console(machine, kShadedCursorValues);
     console.MoveCursor(1, 1);
     console.WriteChar('t');  // the top-left cell shows any scroll
     console.MoveCursor(c.column, c.row);
@@ -198,7 +199,7 @@ TEST(Console, WriteCharRules) {
 
 TEST(Console, LineFeedOnTheLastRowScrollsInTheCurrentAttribute) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.MoveCursor(1, 2);
   console.WriteText("second");
   console.MoveCursor(5, 25);
@@ -216,7 +217,7 @@ TEST(Console, WriteNumberInDecimal) {
   };
   for (const auto& [value, text] : cases) {
     HeadlessMachine machine;
-    Console console(machine, kJoinCursorValues);
+    Console console(machine, kShadedCursorValues);
     console.WriteNumber(value);
     EXPECT_EQ(ScreenText(console.screen(), 1, 1, static_cast<int>(text.size()) + 1), text + " ");
     EXPECT_EQ(console.screen().cursorColumn, static_cast<int>(text.size()) + 1);
@@ -238,7 +239,7 @@ TEST(Console, CtrlBreakIsActedOnByTheNextReadOrWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessMachine machine;
-    Console console(machine, kOrderCursorValues);
+    Console console(machine, kBracketedCursorValues);
     int stops = 0;
     console.SetBreakHook([&] { ++stops; });
     machine.KeysAt(0, {Typed('a')});
@@ -260,14 +261,14 @@ TEST(Console, CtrlBreakIsActedOnByTheNextReadOrWrite) {
     EXPECT_EQ(ScreenText(console.screen(), 10, 5, 3), "^C ");
     EXPECT_EQ(console.screen().cursorColumn, 1);
     EXPECT_EQ(console.CursorRow(), 6);
-    EXPECT_EQ(console.cursorShape(), kOrderCursorValues.hidden);
+    EXPECT_EQ(console.cursorShape(), kBracketedCursorValues.hidden);
     EXPECT_EQ(machine.last.screen.cells, console.screen().cells);  // shown before the end
   }
 }
 
 TEST(Console, CtrlBreakWithTheCheckOffKeepsTheOrderOfKeys) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.DisableBreakKey();
   machine.KeysAt(0, {Typed('a')});
   machine.BreakAt(0);
@@ -291,7 +292,7 @@ class CountingMachine : public HeadlessMachine {
 
 TEST(Console, DelaySleepsOnTheClockAndKeysArriveMeanwhile) {
   CountingMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.DelayMs(0);
   EXPECT_EQ(machine.Now(), 0);
   EXPECT_EQ(machine.pumps, 0);
@@ -328,7 +329,7 @@ TEST(Console, VerticalRetraceAtTheTextModesRefresh) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     HeadlessMachine machine(c.start);
-    Console console(machine, kJoinCursorValues);
+    Console console(machine, kShadedCursorValues);
     for (int i = 0; i < 70; ++i) {
       console.WaitVerticalRetrace();
     }
@@ -375,7 +376,7 @@ TEST(Console, FrameArithmeticIsExactForEveryClock) {
 
 TEST(Console, KeyQueueHoldsThousandsOfKeysInOrder) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   std::vector<KeyStroke> keys;
   for (int i = 0; i < 5000; ++i) {
     keys.push_back(Typed(static_cast<std::uint8_t>(32 + i % 200)));

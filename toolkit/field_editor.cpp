@@ -25,16 +25,6 @@ constexpr KeyCode kCtrlY = 25;
 constexpr KeyCode kEscape = 27;
 constexpr KeyCode kFirstPrintable = 32;
 
-struct LabelLook {
-  int offset;  // the label starts at column - length(label) - offset
-  int editingColour;
-  int restingColour;
-};
-
-LabelLook LabelLookOf(FieldLook look) {
-  return look == FieldLook::kJoin ? LabelLook{1, 2, 8} : LabelLook{2, 12, 4};
-}
-
 // The extended keys' scan codes are upper-cased like letters before they are looked up, so the
 // scan codes 61h..7Ah of some Ctrl and Alt combinations act as the keys 41h..5Ah.
 constexpr KeyCode FoldScan(KeyCode scanCode) {
@@ -153,7 +143,7 @@ class FieldEdit {
   void LeaveForm() {
     navigation_.pageDone = true;
     navigation_.formDone = true;
-    if (variant_.look == FieldLook::kJoin) {
+    if (variant_.look.escapeFades) {
       console_.FadeToBlack();
     } else {
       console_.BlackOutPalette();
@@ -216,15 +206,15 @@ class FieldEdit {
   }
 
   void Redraw() {
-    if (variant_.look == FieldLook::kJoin) {
-      RedrawJoin();
+    if (variant_.look.frame == FieldLook::Frame::kShadedBar) {
+      RedrawShadedBar();
     } else {
-      RedrawOrder();
+      RedrawBrackets();
     }
   }
 
   // The text goes out in whatever colours are current; only the fill and end mark set theirs.
-  void RedrawJoin() {
+  void RedrawShadedBar() {
     console_.MoveCursor(column_, row_);
     console_.WriteText(text_);
     console_.SetTextColor(fieldColor_);
@@ -239,7 +229,7 @@ class FieldEdit {
   }
 
   // Only foregrounds change until the end, so the whole field is drawn on the current background.
-  void RedrawOrder() {
+  void RedrawBrackets() {
     console_.SetTextColor(8);
     console_.MoveCursor(column_ - 1, row_);
     console_.WriteChar('<');
@@ -283,17 +273,17 @@ std::string EditField(Console& console, FormNavigation& navigation, const Editor
                       std::string_view value, std::string_view label, int column, int row,
                       int maxLength, int fieldColor, int fieldBackground) {
   const std::string labelText = AsText(label);
-  const LabelLook labelLook = LabelLookOf(variant.look);
-  const int labelColumn = column - static_cast<int>(labelText.size()) - labelLook.offset;
-  if (variant.look == FieldLook::kOrder) {
+  const FieldLook& look = variant.look;
+  const int labelColumn = column - static_cast<int>(labelText.size()) - look.labelOffset;
+  if (look.cursorWhileEditing) {
     console.RestoreCursor();
   }
-  WriteAt(console, labelColumn, row, labelLook.editingColour, 0, labelText);
+  WriteAt(console, labelColumn, row, look.labelEditingColour, 0, labelText);
   FieldEdit edit(console, navigation, variant, value, column, row, maxLength, fieldColor,
                  fieldBackground);
   std::string result = edit.Run();
-  WriteAt(console, labelColumn, row, labelLook.restingColour, 0, labelText);
-  if (variant.look == FieldLook::kOrder) {
+  WriteAt(console, labelColumn, row, look.labelRestingColour, 0, labelText);
+  if (look.cursorWhileEditing) {
     console.HideCursor();
   }
   return result;

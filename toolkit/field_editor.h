@@ -1,5 +1,6 @@
 // The single-line field editor that every answer is typed into, the navigation record through
-// which it steers the page and form loops, and the two resting-look field drawers.
+// which it steers the page and form loops, the look a program gives its fields, and the two
+// resting-look field drawers.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +20,23 @@ struct FormNavigation {
   bool saved = false;
 };
 
-// The two programs' editors share keys and typing rules and differ in look and behaviour:
-//                      join                       order
-//   label at           column - len - 1           column - len - 2
-//   label colours      2 on 0 editing, 8 after    12 on 0 editing, 4 after
-//   marks              none / 178 end mark        "<" and ">" in 8
-//   fill               176 in fieldColor          "." in 8
-//   text               fieldColor                 7
-//   cursor shape       untouched                  RestoreCursor at entry, HideCursor at exit
-//   Esc palette        FadeToBlack                BlackOutPalette
-enum class FieldLook { kJoin, kOrder };
+// How a program's fields look while edited (the keys and typing rules are the same for every
+// look): each program passes its own. The editor draws the two frames:
+//   kShadedBar   the text in fieldColor, the rest 176 in fieldColor, a 178 end mark on 0
+//   kBrackets    "<" and ">" in 8 around the text in 7, the rest "." in 8
+struct FieldLook {
+  enum class Frame { kShadedBar, kBrackets };
+  int labelOffset;  // the label starts at column - length(label) - labelOffset
+  int labelEditingColour;
+  int labelRestingColour;
+  Frame frame;
+  bool cursorWhileEditing;  // RestoreCursor at entry, HideCursor at exit; else untouched
+  bool escapeFades;         // Esc fades the palette to black; else blacks it out at once
+  friend bool operator==(const FieldLook&, const FieldLook&) = default;
+};
 
 struct EditorVariant {
-  FieldLook look = FieldLook::kJoin;
+  FieldLook look{};
   std::uint8_t pageCount = 3;
   // The program's save operation for its current role or kind (Alt-S); may end the program.
   std::function<void()> save;

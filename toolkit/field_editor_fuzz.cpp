@@ -16,6 +16,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/test_looks.h"
 
 namespace velmora {
 namespace {
@@ -62,13 +63,13 @@ class CheckingMachine : public HeadlessMachine {
 
 void Run(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  const FieldLook look = (in.Next() & 1) != 0 ? FieldLook::kJoin : FieldLook::kOrder;
+  const FieldLook look = (in.Next() & 1) != 0 ? kShadedLook : kBracketedLook;
   const int row = 1 + in.Next() % kScreenRows;
   int maxLength = in.Next() % 79;
   const int labelLength = in.Next() % 20;
   int valueLength = in.Next() % 80;
   const int columnChoice = in.Next();
-  const int labelOffset = look == FieldLook::kJoin ? 1 : 2;
+  const int labelOffset = look.labelOffset;
   // The label fits left of the field, the end mark in column 80 (79 on the last row, whose
   // last cell would scroll the screen).
   const int firstColumn = labelLength + labelOffset + 1;
@@ -81,11 +82,11 @@ void Run(const std::uint8_t* data, std::size_t size) {
 
   EditorVariant variant;
   variant.look = look;
-  variant.pageCount = look == FieldLook::kJoin ? 3 : 2;
+  variant.pageCount = look == kShadedLook ? 3 : 2;
   CheckingMachine machine;
-  Console console(machine, look == FieldLook::kJoin ? kJoinCursorValues : kOrderCursorValues);
+  Console console(machine, look == kShadedLook ? kShadedCursorValues : kBracketedCursorValues);
   // joinform's save leaves its own colours current; orderform's leaves them as they were.
-  if (look == FieldLook::kJoin) {
+  if (look == kShadedLook) {
     variant.save = [&console] {
       console.SetTextColor(8);
       console.SetTextBackground(7);
@@ -125,7 +126,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
     navigation.formDone = false;
     try {
       value = EditField(console, navigation, variant, value, label, column, row, maxLength,
-                        look == FieldLook::kJoin ? 8 : 10, look == FieldLook::kJoin ? 7 : 0);
+                        look == kShadedLook ? 8 : 10, look == kShadedLook ? 7 : 0);
     } catch (const ScriptEnded&) {
       return;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "tests/screen_text.h"
+#include "toolkit/test_looks.h"
 
 namespace velmora {
 namespace {
@@ -51,9 +52,9 @@ std::vector<KeyStroke> Text(std::string_view text) {
 
 struct Rig {
   explicit Rig(FieldLook look)
-      : console(machine, look == FieldLook::kJoin ? kJoinCursorValues : kOrderCursorValues) {
+      : console(machine, look == kShadedLook ? kShadedCursorValues : kBracketedCursorValues) {
     variant.look = look;
-    variant.pageCount = look == FieldLook::kJoin ? 3 : 2;
+    variant.pageCount = look == kShadedLook ? 3 : 2;
     variant.save = [this] { ++saves; };
     navigation.currentPage = 1;
     navigation.currentField = 1;
@@ -66,7 +67,7 @@ struct Rig {
   std::string Edit(std::string_view value, std::string_view label, int column, int row,
                    int maxLength, std::vector<KeyStroke> keys) {
     machine.KeysAt(0, std::move(keys));
-    const bool join = variant.look == FieldLook::kJoin;
+    const bool join = variant.look == kShadedLook;
     return EditField(console, navigation, variant, value, label, column, row, maxLength,
                      join ? 8 : 10, join ? 7 : 0);
   }
@@ -134,9 +135,9 @@ TEST(FieldEditor, TypingRulesAndCursorKeys) {
       {"alt-s goes on editing", "ab", 8, Keys({{kAltS}, Text("c")}), "abc", 4},
       {"pgup on page 1 goes on editing", "ab", 8, Keys({{kPageUp}, Text("c")}), "abc", 4},
   };
-  for (const FieldLook look : {FieldLook::kJoin, FieldLook::kOrder}) {
+  for (const FieldLook look : {kShadedLook, kBracketedLook}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (look == FieldLook::kJoin ? " (join)" : " (order)"));
+      SCOPED_TRACE(std::string(c.name) + (look == kShadedLook ? " (join)" : " (order)"));
       Rig rig(look);
       // Enter comes later, so the frame presented while waiting for it shows the cursor.
       rig.machine.KeysAt(10, {kEnter});
@@ -162,33 +163,25 @@ TEST(FieldEditor, NavigationKeys) {
     std::string text;  // typed after a key that did not end editing, or ""
   };
   const Case cases[] = {
-      {"enter", FieldLook::kJoin, 1, 4, {kEnter}, 1, 5, false, ""},
-      {"down", FieldLook::kOrder, 2, 4, {kDown}, 2, 5, false, ""},
-      {"alt-f9 is down", FieldLook::kJoin, 1, 4, {Extended(0x70)}, 1, 5, false, ""},
-      {"up", FieldLook::kJoin, 1, 4, {kUp}, 1, 3, false, ""},
-      {"up on field 1 gives 0", FieldLook::kOrder, 1, 1, {kUp}, 1, 0, false, ""},
-      {"alt-f1 is up", FieldLook::kOrder, 1, 2, {Extended(0x68)}, 1, 1, false, ""},
-      {"pgdn from page 1", FieldLook::kJoin, 1, 3, {kPageDown}, 2, 3, true, ""},
-      {"alt-f10 is pgdn", FieldLook::kJoin, 2, 3, {Extended(0x71)}, 3, 3, true, ""},
-      {"pgup from page 3", FieldLook::kJoin, 3, 3, {kPageUp}, 2, 3, true, ""},
-      {"alt-f2 is pgup", FieldLook::kOrder, 2, 1, {Extended(0x69)}, 1, 1, true, ""},
-      {"pgdn on the last join page", FieldLook::kJoin, 3, 1,
-       Keys({{kPageDown}, Text("x"), {kEnter}}), 3, 2, false, "x"},
-      {"pgdn on the last order page", FieldLook::kOrder, 2, 1,
+      {"enter", kShadedLook, 1, 4, {kEnter}, 1, 5, false, ""},
+      {"down", kBracketedLook, 2, 4, {kDown}, 2, 5, false, ""},
+      {"alt-f9 is down", kShadedLook, 1, 4, {Extended(0x70)}, 1, 5, false, ""},
+      {"up", kShadedLook, 1, 4, {kUp}, 1, 3, false, ""},
+      {"up on field 1 gives 0", kBracketedLook, 1, 1, {kUp}, 1, 0, false, ""},
+      {"alt-f1 is up", kBracketedLook, 1, 2, {Extended(0x68)}, 1, 1, false, ""},
+      {"pgdn from page 1", kShadedLook, 1, 3, {kPageDown}, 2, 3, true, ""},
+      {"alt-f10 is pgdn", kShadedLook, 2, 3, {Extended(0x71)}, 3, 3, true, ""},
+      {"pgup from page 3", kShadedLook, 3, 3, {kPageUp}, 2, 3, true, ""},
+      {"alt-f2 is pgup", kBracketedLook, 2, 1, {Extended(0x69)}, 1, 1, true, ""},
+      {"pgdn on the last join page", kShadedLook, 3, 1, Keys({{kPageDown}, Text("x"), {kEnter}}), 3,
+       2, false, "x"},
+      {"pgdn on the last order page", kBracketedLook, 2, 1,
        Keys({{kPageDown}, Text("x"), {kEnter}}), 2, 2, false, "x"},
-      {"pgup on page 1", FieldLook::kOrder, 1, 1, Keys({{kPageUp}, Text("x"), {kEnter}}), 1, 2,
-       false, "x"},
-      {"pgdn past the end lands on the last page", FieldLook::kOrder, 7, 1,
+      {"pgup on page 1", kBracketedLook, 1, 1, Keys({{kPageUp}, Text("x"), {kEnter}}), 1, 2, false,
+       "x"},
+      {"pgdn past the end lands on the last page", kBracketedLook, 7, 1,
        Keys({{kPageDown}, {kEnter}}), 2, 2, false, ""},
-      {"ctrl-break read as 3 is ignored",
-       FieldLook::kJoin,
-       1,
-       1,
-       {kCtrlBreak, kEnter},
-       1,
-       2,
-       false,
-       ""},
+      {"ctrl-break read as 3 is ignored", kShadedLook, 1, 1, {kCtrlBreak, kEnter}, 1, 2, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +199,7 @@ TEST(FieldEditor, NavigationKeys) {
 }
 
 TEST(FieldEditor, JoinLookWhileAndAfterEditing) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   rig.machine.captureFrames = true;
   EXPECT_EQ(rig.Edit("ab", "handle", 20, 17, 6, Keys({Text("c"), {kEnter}})), "abc");
   // The first frame waits for the first key: label green, cursor after the text.
@@ -224,7 +217,7 @@ TEST(FieldEditor, JoinLookWhileAndAfterEditing) {
 }
 
 TEST(FieldEditor, JoinEmptyFieldIsAllShadeWithTheCursorOnItsFirstCell) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   rig.machine.KeysAt(10, {kEnter});
   rig.Edit("", "", 5, 2, 4, {});
   EXPECT_EQ(ScreenText(rig.screen(), 5, 2, 5), kShade + kShade + kShade + kShade + kDarkShade);
@@ -232,7 +225,7 @@ TEST(FieldEditor, JoinEmptyFieldIsAllShadeWithTheCursorOnItsFirstCell) {
 }
 
 TEST(FieldEditor, JoinValueLongerThanTheFieldHasNoFillAndTheMarkAfterIt) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   rig.machine.KeysAt(10, {kEnter});
   rig.Edit("abcdef", "q", 5, 2, 4, {});
   EXPECT_EQ(ScreenText(rig.screen(), 5, 2, 7), "abcdef" + kDarkShade);
@@ -240,18 +233,18 @@ TEST(FieldEditor, JoinValueLongerThanTheFieldHasNoFillAndTheMarkAfterIt) {
 }
 
 TEST(FieldEditor, OrderLookWhileAndAfterEditing) {
-  Rig rig(FieldLook::kOrder);
+  Rig rig(kBracketedLook);
   rig.machine.captureFrames = true;
   EXPECT_EQ(rig.Edit("ab", "name", 20, 5, 5, {kEnter}), "ab");
   const CapturedFrame& editing = rig.machine.frames.front();
-  EXPECT_EQ(editing.cursor, kOrderCursorValues.visible);
+  EXPECT_EQ(editing.cursor, kBracketedCursorValues.visible);
   EXPECT_EQ(AttributeText(editing.screen, 14, 5, 4), SameAttribute(0x0C, 4));
   EXPECT_EQ(editing.screen.cursorColumn, 22);
   const Screen& after = rig.screen();
   EXPECT_EQ(ScreenText(after, 13, 5, 14), " name <ab...> ");
   EXPECT_EQ(AttributeText(after, 14, 5, 12), SameAttribute(0x04, 4) + " 07 08 07 07 08 08 08 08");
   EXPECT_EQ(after.attribute, 0x04);
-  EXPECT_EQ(rig.console.cursorShape(), kOrderCursorValues.hidden);
+  EXPECT_EQ(rig.console.cursorShape(), kBracketedCursorValues.hidden);
 }
 
 TEST(FieldEditor, RestingLookDrawersMatchWhatTheEditorLeaves) {
@@ -259,27 +252,27 @@ TEST(FieldEditor, RestingLookDrawersMatchWhatTheEditorLeaves) {
     SCOPED_TRACE(value);
     // FlashField writes the blank before the field in the label's colours; the editor leaves
     // it alone, so both start from blanks in those colours.
-    Rig edited(FieldLook::kJoin);
+    Rig edited(kShadedLook);
     edited.console.SetTextColor(8);
     edited.console.ClearScreen();
     edited.Edit(value, "handle", 20, 17, 5, {kEnter});
-    Rig flashed(FieldLook::kJoin);
+    Rig flashed(kShadedLook);
     flashed.console.SetTextColor(8);
     flashed.console.ClearScreen();
     FlashField(flashed.console, 13, 17, "handle", value, 5);
     EXPECT_EQ(flashed.screen().cells, edited.screen().cells);
     EXPECT_EQ(flashed.screen().attribute, edited.screen().attribute);
 
-    Rig editedOrder(FieldLook::kOrder);
+    Rig editedOrder(kBracketedLook);
     editedOrder.Edit(value, "name", 20, 5, 5, {kEnter});
-    Rig shown(FieldLook::kOrder);
+    Rig shown(kBracketedLook);
     ShowField(shown.console, 20, 5, 5, value, "name");
     EXPECT_EQ(shown.screen().cells, editedOrder.screen().cells);
   }
 }
 
 TEST(FieldEditor, FlashFieldPassesTakeHalfASecond) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   rig.machine.captureFrames = true;
   FlashField(rig.console, 3, 10, "ab", "x", 2);
   EXPECT_EQ(rig.machine.Now(), 500'000);
@@ -292,17 +285,17 @@ TEST(FieldEditor, FlashFieldPassesTakeHalfASecond) {
 }
 
 TEST(FieldEditor, FlashFieldOfWidthZeroWritesTheValueOverTheEndMark) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   FlashField(rig.console, 3, 10, "ab", "xy", 0);
   EXPECT_EQ(ScreenText(rig.screen(), 3, 10, 5), "ab xy");
   EXPECT_EQ(AttributeText(rig.screen(), 3, 10, 5), "08 08 08 78 78");
-  Rig empty(FieldLook::kJoin);
+  Rig empty(kShadedLook);
   FlashField(empty.console, 3, 10, "ab", "", 0);
   EXPECT_EQ(ScreenText(empty.screen(), 3, 10, 4), "ab " + kDarkShade);
 }
 
 TEST(FieldEditor, EscapeKeepsTheTextFadesAndRedrawsOnACleanScreen) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   rig.console.WriteText("elsewhere");
   EXPECT_EQ(rig.Edit("ab", "q", 10, 5, 4, Keys({Text("c"), {kEsc}})), "abc");
   EXPECT_TRUE(rig.navigation.pageDone);
@@ -317,7 +310,7 @@ TEST(FieldEditor, EscapeKeepsTheTextFadesAndRedrawsOnACleanScreen) {
 }
 
 TEST(FieldEditor, OrderEscapeBlacksOutAtOnce) {
-  Rig rig(FieldLook::kOrder);
+  Rig rig(kBracketedLook);
   EXPECT_EQ(rig.Edit("ab", "q", 10, 5, 3, {kEsc}), "ab");
   EXPECT_TRUE(rig.navigation.formDone);
   EXPECT_LE(rig.machine.Now(), 1'000'000 / 70 + 1);
@@ -325,11 +318,11 @@ TEST(FieldEditor, OrderEscapeBlacksOutAtOnce) {
     EXPECT_EQ(entry, DacEntry{});
   }
   EXPECT_EQ(ScreenText(rig.screen(), 7, 5, 7), "q <ab.>");
-  EXPECT_EQ(rig.console.cursorShape(), kOrderCursorValues.hidden);
+  EXPECT_EQ(rig.console.cursorShape(), kBracketedCursorValues.hidden);
 }
 
 TEST(FieldEditor, AltSSavesAndTheNextRedrawUsesTheColoursTheSaveLeft) {
-  Rig rig(FieldLook::kJoin);
+  Rig rig(kShadedLook);
   // Like joinform's save, this one leaves its own colours current: 3 on 5 here.
   rig.variant.save = [&] {
     ++rig.saves;
@@ -346,7 +339,7 @@ TEST(FieldEditor, AltSSavesAndTheNextRedrawUsesTheColoursTheSaveLeft) {
   const Screen& afterSave = rig.machine.frames.back().screen;
   EXPECT_EQ(AttributeText(afterSave, 10, 5, 4), "53 53 0A 0A");
 
-  Rig noHook(FieldLook::kOrder);
+  Rig noHook(kBracketedLook);
   noHook.variant.save = nullptr;
   noHook.Edit("", "q", 10, 5, 3, {kAltS, kEnter});
   EXPECT_TRUE(noHook.navigation.saved);

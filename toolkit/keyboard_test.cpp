@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/test_looks.h"
 
 namespace velmora {
 namespace {
@@ -83,7 +84,7 @@ TEST(KeyQueue, KeepsAPasteWholeButNotAHeldKeyAfterIt) {
 
 // A field being edited with a save that waits three seconds, as both programs' saves do.
 struct SavingField {
-  SavingField() : console(machine, kJoinCursorValues) {
+  SavingField() : console(machine, kShadedCursorValues) {
     variant.save = [this] {
       ++saves;
       console.DelayMs(3000);

@@ -45,13 +45,10 @@ struct CursorShape {
 
 constexpr CursorShape kStandardCursor{6, 7};
 
-// Each program's two shapes for HideCursor and RestoreCursor.
+// A program's two shapes for HideCursor and RestoreCursor (each program has its own).
 struct CursorValues {
   CursorShape hidden;
   CursorShape visible;
 };
-
-constexpr CursorValues kJoinCursorValues{{0x20, 0x00}, {0x06, 0x07}};
-constexpr CursorValues kOrderCursorValues{{0xFF, 0xFF}, {0x07, 0x08}};
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "toolkit/console.h"
+#include "toolkit/test_looks.h"
 
 namespace velmora {
 namespace {
@@ -37,7 +38,7 @@ TEST(Palette, EightBitLevelsAreTheNearestStepsToTheDacsOutput) {
 
 TEST(Palette, DacEntriesReadBackAsWritten) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.WriteDacEntry(200, 1, 2, 63);
   std::uint8_t r = 0, g = 0, b = 0;
   console.ReadDacEntry(200, r, g, b);
@@ -49,7 +50,7 @@ TEST(Palette, DacEntriesReadBackAsWritten) {
 
 TEST(Palette, FadeToBlackOnABlackPaletteStillTakes64Frames) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.BlackOutPalette();
   const Micros start = machine.Now();
   machine.captureFrames = true;
@@ -61,7 +62,7 @@ TEST(Palette, FadeToBlackOnABlackPaletteStillTakes64Frames) {
 
 TEST(Palette, BlackOutWaitsOneRetraceAndBlacksEveryEntry) {
   HeadlessMachine machine;
-  Console console(machine, kOrderCursorValues);
+  Console console(machine, kBracketedCursorValues);
   console.WriteDacEntry(0, 9, 9, 9);
   console.SavePalette();
   console.BlackOutPalette();
@@ -73,7 +74,7 @@ TEST(Palette, BlackOutWaitsOneRetraceAndBlacksEveryEntry) {
 
 TEST(Palette, FadeToPaletteRaisesEachComponentOneStepAFrame) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.SavePalette();  // colour 6 is (42, 21, 0) in entry 20
   console.BlackOutPalette();
   machine.captureFrames = true;
@@ -97,7 +98,7 @@ TEST(Palette, FadeToPaletteRaisesEachComponentOneStepAFrame) {
 
 TEST(Palette, FadeToPaletteNeverDarkens) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.SavePalette();
   console.WriteDacEntry(1, 63, 0, 50);  // saved (0, 0, 42): red too bright, blue too bright
   console.WriteDacEntry(2, 0, 10, 0);   // saved (0, 42, 0)
@@ -108,7 +109,7 @@ TEST(Palette, FadeToPaletteNeverDarkens) {
 
 TEST(Palette, FadeToBlackCarriesOnFromAPartialFade) {
   HeadlessMachine machine;
-  Console console(machine, kJoinCursorValues);
+  Console console(machine, kShadedCursorValues);
   console.WriteDacEntry(0, 5, 6, 7);
   console.WriteDacEntry(255, 63, 1, 0);
   console.FadeToBlack();
@@ -121,7 +122,7 @@ TEST(Palette, FadeToBlackCarriesOnFromAPartialFade) {
 
 TEST(Palette, SetTextModeShowsTheStandardColoursAtOnce) {
   HeadlessMachine machine;
-  Console console(machine, kOrderCursorValues);
+  Console console(machine, kBracketedCursorValues);
   console.SetTextColor(12);
   console.WriteText("left over");
   console.HideCursor();
@@ -142,8 +143,8 @@ TEST(Palette, EachProgramsCursorShapes) {
     CursorShape visible;
   };
   const Case cases[] = {
-      {kJoinCursorValues, {0x20, 0x00}, {0x06, 0x07}},
-      {kOrderCursorValues, {0xFF, 0xFF}, {0x07, 0x08}},
+      {kShadedCursorValues, {0x20, 0x00}, {0x06, 0x07}},
+      {kBracketedCursorValues, {0xFF, 0xFF}, {0x07, 0x08}},
   };
   for (const Case& c : cases) {
     HeadlessMachine machine;

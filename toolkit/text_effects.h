@@ -1,29 +1,28 @@
-// Decorated text: the two letter-by-letter typing effects, the pulsing group-name step, the
-// coloured text writer and the clearing of the request pages' form area.
+// Decorated text: letter-by-letter typing through colour stages (each program's effects are
+// made of it), and the coloured text writer.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "toolkit/console.h"
 
 namespace velmora {
 
-// joinform: each letter white, then light grey, then dark grey, delayMs between the colours.
-void TypeOutFading(Console& console, std::string_view text, int column, int row,
-                   std::uint8_t delayMs);
+// One colour stage of a typed letter: write it in the colour, then wait (0: go on at once).
+struct TypeStage {
+  int colour;
+  std::uint16_t pauseMs;
+};
 
-// orderform: each letter dark grey, then light grey 160 ms later.
-void TypeOutRising(Console& console, int column, int row, std::string_view text);
+// Each letter of the text at (column, row) on, through every stage before the next letter; the
+// current background is kept.
+void TypeOut(Console& console, std::string_view text, int column, int row,
+             std::initializer_list<TypeStage> stages);
 
-// joinform: "v e l m o r a !" at (16,19) in the colour, then 220 ms.
-void GroupNameStep(Console& console, int colour);
-
-// orderform: move, set both colours, write.
+// Move, set both colours, write.
 void WriteAt(Console& console, int column, int row, int foreground, int background,
              std::string_view text);
-
-// orderform: rows 16 to 23 cleared in the current colours; the cursor ends at (1,23).
-void ClearFormArea(Console& console);
 
 }  // namespace velmora

@@ -51,6 +51,11 @@ std::int64_t Seconds(std::int64_t seconds) {
   return std::clamp<std::int64_t>(seconds, 0, kMostSeconds);
 }
 
+// Clamped before the product, so a board's absurd count cannot overflow it.
+std::int64_t SecondsOfMinutes(std::int64_t minutes) {
+  return std::clamp<std::int64_t>(minutes, 0, kMostSeconds / 60) * 60;
+}
+
 bool IsPortLine(std::string_view line) {
   if (line.size() < 4 || (line.substr(0, 3) != "COM" && line.substr(0, 3) != "com")) {
     return false;
@@ -90,7 +95,7 @@ std::variant<DropFile, DropFileFault> Door32(const std::vector<std::string_view>
     return DropFileFault{"DOOR32.SYS: line 10 names no emulation (0 to 4)"};
   }
   drop.ansi = *emulation != 0;
-  drop.secondsLeft = Seconds(std::min(*minutes, kMostSeconds) * 60);
+  drop.secondsLeft = SecondsOfMinutes(*minutes);
   return drop;
 }
 
@@ -108,7 +113,7 @@ std::variant<DropFile, DropFileFault> DoorSys(const std::vector<std::string_view
     left = std::min(left, Seconds(*seconds));
   }
   if (minutes) {
-    left = std::min(left, Seconds(std::min(*minutes, kMostSeconds) * 60));
+    left = std::min(left, SecondsOfMinutes(*minutes));
   }
   drop.secondsLeft = left;
   drop.ansi = lines[19] == "GR" || lines[19] == "RIP";

@@ -63,6 +63,8 @@ TEST(DropFile, ReadsBothKinds) {
        Drop(DoorLine::kTelnet, 7, 180, true)},
       {"door32 rip draws ansi", Door32({.emulation = "3"}), Drop(DoorLine::kTelnet, 5, 2520, true)},
       {"door32 over time", Door32({.minutes = "-4"}), Drop(DoorLine::kTelnet, 5, 0, true)},
+      {"door32 far over time", Door32({.minutes = "-777777777777775777"}),
+       Drop(DoorLine::kTelnet, 5, 0, true)},
       {"door32 no limit to speak of", Door32({.minutes = "99999999999"}),
        Drop(DoorLine::kTelnet, 5, 7 * 24 * 3600, true)},
       {"door.sys seconds nearer", DoorSys("COM0:", "95", "2", "GR"),

@@ -139,11 +139,11 @@ TEST(PixelRenderer, CursorBlinksOnItsLinesInTheCellsForeground) {
     EXPECT_EQ(frame.At(11, 5, 0, 13), kBlack);
   }
   // Hidden shapes draw nothing in the cursor's half of the blink.
-  for (const CursorShape hidden : {kJoinCursorValues.hidden, kOrderCursorValues.hidden}) {
+  for (const CursorShape hidden : {CursorShape{0x20, 0x00}, CursorShape{0xFF, 0xFF}}) {
     EXPECT_EQ(Render(screen, 0, hidden).At(10, 5, 0, 13), kBlue);
   }
   screen.At(10, 5).attribute = MakeAttribute(7, 0);
-  EXPECT_EQ(Render(screen, 0, kOrderCursorValues.visible).At(10, 5, 0, 14), kLightGrey);
+  EXPECT_EQ(Render(screen, 0, CursorShape{0x07, 0x08}).At(10, 5, 0, 14), kLightGrey);
 }
 
 TEST(RepaintClock, NextFrameIsTheNextFlipOfWhatTheScreenShows) {
@@ -152,7 +152,7 @@ TEST(RepaintClock, NextFrameIsTheNextFlipOfWhatTheScreenShows) {
   blinking.At(80, 25) = {'#', MakeAttribute(7, 0, true)};
   Screen cursorOff = plain;
   cursorOff.cursorRow = 26;  // below the screen: no cell shows it
-  constexpr CursorShape kHidden = kJoinCursorValues.hidden;
+  constexpr CursorShape kHidden{0x20, 0x00};
   constexpr CursorShape kPastEnd{0x0E, 0x8D};  // bit 5 clear, yet no lines to show
   struct Case {
     const char* what;
@@ -168,7 +168,7 @@ TEST(RepaintClock, NextFrameIsTheNextFlipOfWhatTheScreenShows) {
       {"blinking characters", blinking, kHidden, 0, 16},
       {"blinking characters", blinking, kHidden, 15, 16},
       {"blinking characters", blinking, kHidden, 16, 32},
-      {"blinking characters", blinking, kOrderCursorValues.hidden, 40, 48},
+      {"blinking characters", blinking, CursorShape{0xFF, 0xFF}, 40, 48},
       {"the cursor", plain, kStandardCursor, 0, 8},
       {"the cursor", plain, kStandardCursor, 15, 16},
       {"the cursor and blinking", blinking, kStandardCursor, 16, 24},
@@ -196,10 +196,10 @@ TEST(CursorEmulation, MovesCgaLinesIntoTheSixteenLineCell) {
   };
   const Case cases[] = {
       // The programs' own shapes.
-      {kJoinCursorValues.hidden, hidden},   // 20h 00h: the CGA's "no cursor"
-      {kOrderCursorValues.hidden, hidden},  // FFh FFh: passed on, bit 5 switches it off
-      {kJoinCursorValues.visible, {true, 13, 14}},
-      {kOrderCursorValues.visible, {true, 13, 14}},
+      {{0x20, 0x00}, hidden},  // the CGA's "no cursor"
+      {{0xFF, 0xFF}, hidden},  // passed on, bit 5 switches it off
+      {{0x06, 0x07}, {true, 13, 14}},
+      {{0x07, 0x08}, {true, 13, 14}},
       // Short cursors keep their height and end on line 14.
       {{7, 7}, {true, 14, 14}},
       {{5, 7}, {true, 12, 14}},

@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/pty_test_support.h"
 #include "tests/ansi_bbs_screen.h"
 #include "tests/screen_text.h"
@@ -47,7 +49,7 @@ class BbsTerminal {
     std::vector<std::uint8_t> wanted =
         ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + galleryName + ".bin");
     if (!cterm_) {
-      wanted = WithLookAlikes(std::move(wanted));
+      wanted = WithGlyphs(std::move(wanted), PrintableCp437);
     }
     return FirstDifference(SeenCells(FrameBin(screen.Shown(), screen.ShownDac())),
                            SeenCells(wanted)) == "";

@@ -40,13 +40,16 @@ void Draw(Console& console) {
   WriteAt(console, 1, 20, 10, "last key:");
 }
 
+// Hidden as the CGA's "no cursor", shown as the standard underline.
+constexpr velmora::CursorValues kDemoCursorValues{{0x20, 0x00}, velmora::kStandardCursor};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool breakMode = argc > 1 && std::string_view(argv[1]) == "--break";
   return velmora::RunOnTerminal(
       {.sigintIsCtrlBreak = breakMode}, [&](velmora::Machine& machine) -> velmora::ProgramExit {
-        Console console(machine, velmora::kJoinCursorValues);
+        Console console(machine, kDemoCursorValues);
         if (!breakMode) {
           console.DisableBreakKey();
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "joinform/join_form.h"
+#include "joinform/join_look.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/window/window_view.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
@@ -33,7 +34,7 @@ void ExpectShows(const AnsiBbsScreen& terminal, const Shot& shot, bool cterm) {
       ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + shot.name + ".bin");
   ASSERT_EQ(wanted.size(), 4000U) << shot.name;
   if (!cterm) {
-    wanted = WithLookAlikes(std::move(wanted));
+    wanted = WithGlyphs(std::move(wanted), PrintableCp437);
   }
   EXPECT_EQ(FirstDifference(SeenCells(FrameBin(terminal.Shown(), terminal.ShownDac())),
                             SeenCells(wanted)),

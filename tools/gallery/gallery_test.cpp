@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "joinform/join_look.h"
 #include "orderform/art/order_art.h"
 #include "toolkit/console.h"
 #include "tools/gallery/clocked_music_kit.h"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "tests/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace velmora {
 namespace {

@@ -3,7 +3,9 @@
 #include "tools/gallery/scenes.h"
 
 #include "joinform/join_form.h"
+#include "joinform/join_look.h"
 #include "orderform/order_form.h"
+#include "orderform/order_look.h"
 #include "platform/headless/headless_host.h"
 #include "tools/gallery/clocked_music_kit.h"
 

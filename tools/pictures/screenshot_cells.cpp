@@ -11,12 +11,14 @@
 // colours); it is named, not counted.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/pixels/pixel_renderer.h"
 #include "platform/pixels/vga_font.h"
 #include "platform/terminal/cp437.h"
+#include "tests/seen_cells.h"
 #include "toolkit/palette.h"
 #include "tools/pictures/png_image.h"
 #include "tools/pictures/screen_dump.h"
@@ -70,9 +72,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (lookAlikes) {
-    for (std::size_t i = 0; i < bin.size(); i += 2) {
-      bin[i] = bin[i] == 0 ? 0 : PrintableCp437(bin[i]);
-    }
+    bin = WithGlyphs(std::move(bin), PrintableCp437);
   }
   const VgaFontResult font = LoadVgaFont();
   if (const auto* error = std::get_if<std::string>(&font)) {

@@ -14,7 +14,7 @@ int main() {
   const Dac dac = StandardDac();
   KeyQueue keys;
   const Micros opened = machine.Now();
-  machine.Present(screen, dac, kJoinCursorValues.hidden);
+  machine.Present(screen, dac, CursorShape{0x20, 0x00});
   machine.Pump(keys, opened + Console::FrameStart(64));
   machine.Present(screen, dac, kStandardCursor);
   machine.Pump(keys, opened + Console::FrameStart(128));

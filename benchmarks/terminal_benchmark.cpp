@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "joinform/art/join_art.h"
+#include "joinform/join_look.h"
 #include "orderform/art/order_art.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"

@@ -23,6 +23,7 @@
 
 #include "joinform/art/join_art.h"
 #include "joinform/join_form.h"
+#include "joinform/join_look.h"
 #include "music/music_kit.h"
 #include "platform/headless/headless_host.h"
 #include "platform/window/window_machine.h"
