@@ -3,8 +3,10 @@
 # connection to the door on 127.0.0.1, under Xvfb with the VGA font and the VGA's colours: it
 # answers the prompt, and joinform's opening and role menu, read back from screenshots, match
 # the gallery cell for cell, with the look-alikes of the plain ANSI-BBS profile where the
-# gallery has glyphs of 01-1F and 7F. Keys are X events from xdotool. Skipped (exit 77, with a
-# line) when PuTTY, Xvfb, xdotool, xwd, ImageMagick or the VGA font is missing.
+# gallery has glyphs of 01-1F and 7F. Keys are X events from xdotool. The role menu's
+# screenshot is kept as door_putty_menu.png in the working folder (any screen that did not come
+# as door_putty_NAME.png). Skipped (exit 77, with a line) when PuTTY, Xvfb, xdotool, xwd,
+# ImageMagick or the VGA font is missing.
 # Usage: door_putty_e2e_test.sh VELMORA_DOOR SCREENSHOT_CELLS GALLERY_DIR
 set -euo pipefail
 door="$(realpath "$1")"
