@@ -2,11 +2,12 @@
 // 80x25 PC screen where every byte that does not act is a glyph, the DOS ANSI.SYS set (CUP,
 // CUU, CUD, CUF, CUB, ED, EL, SGR 0 1 5 7 30-37 40-47), and with `cterm` CTerm's additions that
 // the writer uses (CHA, REP, ECH, autowrap and cursor visibility, DoorWay's NUL prefix, iCE
-// colours with their save and restore, OSC 4 and OSC 104). Autowrap is CTerm's: writing the
-// last column moves the cursor to the next row at once, and on the bottom row that scrolls.
-// The CTerm screen starts with iCE on, as a board before us may have left it, so SGR 5 there
-// would be a bright background. Whatever the kind does not take is noted in `faults`, as is
-// every scroll and every SGR 5 under iCE.
+// colours with their save and restore, OSC 4 and OSC 104). Without `cterm` every other byte
+// 01-1F and 7F is a fault: such a terminal may act on it or drop it, as PuTTY does. Autowrap is
+// CTerm's: writing the last column moves the cursor to the next row at once, and on the bottom
+// row that scrolls. The CTerm screen starts with iCE on, as a board before us may have left it,
+// so SGR 5 there would be a bright background. Whatever the kind does not take is noted in
+// `faults`, as is every scroll and every SGR 5 under iCE.
 #pragma once
 
 #include <algorithm>
@@ -137,6 +138,12 @@ class AnsiBbsScreen {
         state_ = State::kEscape;
         return;
       default:
+        if (!cterm_ && (b < 0x20 || b == 0x7F)) {
+          char what[16];
+          std::snprintf(what, sizeof what, "control %02X", b);
+          Fault(what);  // ANSI.SYS-set terminals act on these or drop them (PuTTY does)
+          return;
+        }
         Put(b);
     }
   }

@@ -1,6 +1,6 @@
 // Screens compared as the eye sees them, for tests that check a terminal's picture against the
-// gallery: a .bin's cells with what cannot be seen cleared, a .bin file read, and the first cell
-// where two differ.
+// gallery: a .bin's cells with what cannot be seen cleared or with glyphs replaced, a .bin file
+// read, and the first cell where two differ.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,16 @@ inline std::vector<std::uint8_t> SeenCells(std::vector<std::uint8_t> bin) {
     } else if (c == 0xDB && !BlinksIn(a)) {
       bin[i + 1] = MakeAttribute(ForegroundOf(a), 0);
     }
+  }
+  return bin;
+}
+
+// The .bin with each glyph but 0 as `glyph` gives it, as a terminal that draws some glyphs as
+// look-alikes shows it.
+inline std::vector<std::uint8_t> WithGlyphs(std::vector<std::uint8_t> bin,
+                                            std::uint8_t (*glyph)(std::uint8_t)) {
+  for (std::size_t i = 0; i < bin.size(); i += 2) {
+    bin[i] = bin[i] == 0 ? 0 : glyph(bin[i]);
   }
   return bin;
 }

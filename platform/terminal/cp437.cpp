@@ -18,6 +18,13 @@ constexpr std::string_view kAscii =
     "aBGpSsutFTOdifen=+><()/~o..vn2# ";
 static_assert(kAscii.size() == 256);
 
+// PrintableCp437 for 00-1F (7F, the house, is '^'): ASCII mostly, and a CP437 glyph where one
+// is nearer: the diamond as the small square, the bullet as the middle dot, the inverse bullet
+// and circle as full blocks, the bar as the lower half block, the right angle as a corner.
+constexpr std::string_view kPrintableControls =
+    " OOv\xFE++\xF9\xDBo\xDBMFdd*><|!PS\xDC|^v><\xC0-^v";
+static_assert(kPrintableControls.size() == 32);
+
 // Characters that look like a CP437 glyph without being its code point.
 struct LookAlike {
   char32_t codePoint;
@@ -55,6 +62,13 @@ char32_t ShownUnicodeOfCp437(std::uint8_t byte) { return byte == 0 ? U' ' : Unic
 std::string_view ShownUtf8OfCp437(std::uint8_t byte) { return byte == 0 ? " " : Utf8OfCp437(byte); }
 
 char AsciiOfCp437(std::uint8_t byte) { return kAscii[byte]; }
+
+std::uint8_t PrintableCp437(std::uint8_t byte) {
+  if (byte < 0x20) {
+    return static_cast<std::uint8_t>(kPrintableControls[byte]);
+  }
+  return byte == 0x7F ? '^' : byte;
+}
 
 char LineDrawingOfCp437(std::uint8_t byte) {
   for (const LineRow& row : kLineRows) {

@@ -20,6 +20,11 @@ std::string_view ShownUtf8OfCp437(std::uint8_t byte);
 // A printable ASCII character that looks as much like the glyph as ASCII allows.
 char AsciiOfCp437(std::uint8_t byte);
 
+// The byte to send for the glyph to a CP437 terminal that may act on or drop every byte 01-1F
+// and 7F (ANSI.SYS-set terminals such as PuTTY in CP437 do): those become the nearest glyph
+// outside them (a blank for 00), every other byte is itself.
+std::uint8_t PrintableCp437(std::uint8_t byte);
+
 // The glyph's name in the VT100 line-drawing set as terminfo's acsc names it ('q' for the
 // horizontal line), where that set shows it or something close to it; 0 where it does not.
 char LineDrawingOfCp437(std::uint8_t byte);

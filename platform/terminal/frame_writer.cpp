@@ -86,9 +86,12 @@ void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 int Digits(int value) { return value < 10 ? 1 : value < 100 ? 2 : 3; }
 
 // The bytes an ANSI-BBS terminal acts on instead of drawing their glyph: CTerm's NUL, BEL, BS,
-// HT, LF, CR and ESC; other terminals of the kind may also act on ENQ (the answer-back), VT,
-// FF, SO, SI and DEL, as VT terminals do.
+// HT, LF, CR and ESC. Other terminals of the kind may act on or drop any of 00-1F and 7F
+// (PuTTY in CP437 shows none of them), so there every one is drawn as a look-alike.
 bool ActsOnBbs(std::uint8_t byte, bool cterm) {
+  if (!cterm) {
+    return byte < 0x20 || byte == 0x7F;
+  }
   switch (byte) {
     case 0x00:
     case 0x07:
@@ -98,13 +101,6 @@ bool ActsOnBbs(std::uint8_t byte, bool cterm) {
     case 0x0D:
     case 0x1B:
       return true;
-    case 0x05:
-    case 0x0B:
-    case 0x0C:
-    case 0x0E:
-    case 0x0F:
-    case 0x7F:
-      return !cterm;
     default:
       return false;
   }
@@ -490,7 +486,7 @@ void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
       out += '\0';  // DoorWay's literal prefix
       out += static_cast<char>(character);
     } else {
-      out += AsciiOfCp437(character);
+      out += static_cast<char>(PrintableCp437(character));
     }
     if (column_ + 1 == kScreenColumns && !traits_.cterm) {
       // Autowrap is on: the cursor is on the next row now, or still on this one.

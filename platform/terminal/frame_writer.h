@@ -41,8 +41,8 @@ struct TerminalTraits {
   LineDrawing lineDrawing = {};                    // without UTF-8; empty acsc: none
   // An ANSI-BBS terminal: a PC screen of CP437 bytes that takes the DOS ANSI.SYS set only
   // (SGR 0, 1, 5, 30-37, 40-47; CUP, CUF, CUB; ED, EL). Its autowrap cannot be turned off, so
-  // the bottom-right cell is never written (it is erased in its background), and control
-  // bytes that act are drawn as their ASCII look-alikes.
+  // the bottom-right cell is never written (it is erased in its background), and the glyphs
+  // of 00-1F and 7F, which such a terminal may act on or drop, are drawn as look-alikes.
   bool ansiBbs = false;
   // ...that is CTerm: also CHA, REP, ECH, the cursor's visibility, autowrap off, OSC 4, and
   // DoorWay mode, held on while the screen is up, in which NUL makes the next byte a glyph.

@@ -5,7 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
@@ -34,50 +37,51 @@ std::string Change(const TerminalTraits& traits, const std::function<void(Screen
 }
 
 TEST(FrameWriterBbs, SendsEveryGlyphAsItsByte) {
-  // The bytes a terminal acts on instead of drawing: CTerm draws them after DoorWay's NUL;
-  // elsewhere they become their ASCII look-alikes. Byte 0 is the blank it shows.
-  struct Special {
-    std::uint8_t byte;
-    std::string cterm;
-    std::string plain;
-  };
-  const Special specials[] = {
-      {0x00, "", ""},
-      {0x05, "\x05", "+"},
-      {0x07, std::string("\0\x07", 2), "o"},
-      {0x08, std::string("\0\x08", 2), "o"},
-      {0x09, std::string("\0\x09", 2), "o"},
-      {0x0A, std::string("\0\x0A", 2), "o"},
-      {0x0B, "\x0B", "M"},
-      {0x0C, "\x0C", "F"},
-      {0x0D, std::string("\0\x0D", 2), "d"},
-      {0x0E, "\x0E", "d"},
-      {0x0F, "\x0F", "*"},
-      {0x1B, std::string("\0\x1B", 2), "<"},
-      {0x7F, "\x7F", "^"},
-      // Blanks as the screen has them: nothing to draw.
-      {0x20, "", ""},
-      {0xFF, "", ""},
-  };
+  // CTerm draws the bytes it would act on after DoorWay's NUL; other ANSI-BBS terminals may act
+  // on or drop any of 00-1F and 7F, so they get the look-alike. Byte 0 is the blank it shows.
+  const std::string move = "\x1b[3;5H";
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
+    const bool control = b < 0x20 || b == 0x7F;
     std::string cterm(1, static_cast<char>(byte));
-    std::string plain = cterm;
-    for (const Special& s : specials) {
-      if (s.byte == byte) {
-        cterm = s.cterm;
-        plain = s.plain;
-      }
+    std::string plain = control ? std::string(1, static_cast<char>(PrintableCp437(byte))) : cterm;
+    if (b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1B) {
+      cterm.insert(0, 1, '\0');
+    }
+    if (b == 0x00 || b == 0x20 || b == 0xFF) {  // blanks as the screen has them
+      cterm.clear();
+      plain.clear();
     }
     SCOPED_TRACE(b);
     const auto put = [byte](Screen& s) { s.At(5, 3) = {byte, 0x07}; };
-    const std::string move = "\x1b[3;5H";
     EXPECT_EQ(Change(
                   kCTerm, [](Screen&) {}, put),
               cterm.empty() ? "" : move + cterm);
-    EXPECT_EQ(Change(
-                  kPlain, [](Screen&) {}, put),
-              plain.empty() ? "" : move + plain);
+    const std::string sent = Change(
+        kPlain, [](Screen&) {}, put);
+    EXPECT_EQ(sent, plain.empty() ? "" : move + plain);
+    AnsiBbsScreen terminal(false);  // it takes the bytes without a fault
+    terminal.Feed(sent);
+    EXPECT_EQ(terminal.faults, std::vector<std::string>{});
+  }
+}
+
+TEST(FrameWriterBbs, LookAlikesOfTheControlGlyphs) {
+  // Every look-alike is a byte a plain ANSI-BBS terminal draws, and only 00-1F and 7F have one.
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const std::uint8_t shown = PrintableCp437(byte);
+    SCOPED_TRACE(b);
+    EXPECT_TRUE(shown >= 0x20 && shown != 0x7F);
+    EXPECT_EQ(shown == byte, b >= 0x20 && b != 0x7F);
+  }
+  // The gallery's arrows, and the glyphs whose nearest look-alike is a CP437 one.
+  const std::pair<std::uint8_t, std::uint8_t> named[] = {
+      {0x10, '>'},  {0x18, '^'},  {0x19, 'v'},  {0x1A, '>'},  {0x1B, '<'},  {0x00, ' '},
+      {0x04, 0xFE}, {0x07, 0xF9}, {0x08, 0xDB}, {0x16, 0xDC}, {0x1C, 0xC0}, {0x7F, '^'},
+  };
+  for (const auto& [byte, shown] : named) {
+    EXPECT_EQ(PrintableCp437(byte), shown) << int{byte};
   }
 }
 

@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/pty_test_support.h"
 #include "tests/ansi_bbs_screen.h"
 #include "tests/screen_text.h"
@@ -29,7 +31,7 @@ constexpr int kScreenWaitMs = 30'000;  // the opening's fade and pulse, orderfor
 // first cursor home is the shell's text pushed into the scrollback.
 class BbsTerminal {
  public:
-  explicit BbsTerminal(bool cterm) : screen_(cterm) {}
+  explicit BbsTerminal(bool cterm) : cterm_(cterm), screen_(cterm) {}
   const AnsiBbsScreen& Catch(const std::string& output) {
     if (fed_ == 0) {
       const std::size_t home = output.find("\x1b[H");
@@ -44,13 +46,17 @@ class BbsTerminal {
   }
   bool Shows(const std::string& output, const std::string& galleryName) {
     const AnsiBbsScreen& screen = Catch(output);
-    return FirstDifference(
-               SeenCells(FrameBin(screen.Shown(), screen.ShownDac())),
-               SeenCells(ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + galleryName + ".bin"))) ==
-           "";
+    std::vector<std::uint8_t> wanted =
+        ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + galleryName + ".bin");
+    if (!cterm_) {
+      wanted = WithGlyphs(std::move(wanted), PrintableCp437);
+    }
+    return FirstDifference(SeenCells(FrameBin(screen.Shown(), screen.ShownDac())),
+                           SeenCells(wanted)) == "";
   }
 
  private:
+  bool cterm_;
   AnsiBbsScreen screen_;
   std::size_t fed_ = 0;
 };

@@ -1,13 +1,16 @@
 // Every screen of the gallery as a caller with a CP437 ANSI-BBS terminal sees it: each scene's
 // shots drawn by the frame writer's ANSI-BBS profiles (CTerm, and the plain ANSI.SYS set) into
 // a small screen model of such a terminal, and what the model shows compared cell for cell
-// with the committed gallery. Each shot is drawn whole on a fresh screen, and also after the
-// scene's previous shot, as the differences a session sends.
+// with the committed gallery (without CTerm, the look-alikes of 01-1F and 7F in place of those
+// glyphs). Each shot is drawn whole on a fresh screen, and also after the scene's previous
+// shot, as the differences a session sends.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_traits.h"
@@ -25,10 +28,14 @@ std::string Entry(const TerminalTraits& traits) {
   return (traits.cterm ? "\x1b[?7l" : "") + modes.Enter(true);
 }
 
-void ExpectShows(const AnsiBbsScreen& terminal, const Shot& shot) {
-  const std::vector<std::uint8_t> wanted =
+// Without CTerm the glyphs of 01-1F and 7F arrive as their look-alikes, and only they differ.
+void ExpectShows(const AnsiBbsScreen& terminal, const Shot& shot, bool cterm) {
+  std::vector<std::uint8_t> wanted =
       ReadBin(std::string(VELMORA_GALLERY_DIR) + "/" + shot.name + ".bin");
   ASSERT_EQ(wanted.size(), 4000U) << shot.name;
+  if (!cterm) {
+    wanted = WithGlyphs(std::move(wanted), PrintableCp437);
+  }
   EXPECT_EQ(FirstDifference(SeenCells(FrameBin(terminal.Shown(), terminal.ShownDac())),
                             SeenCells(wanted)),
             "");
@@ -64,11 +71,11 @@ TEST(AnsiBbsReplay, EveryGalleryScreenArrivesCellForCell) {
         std::string out;
         writer.Render(shot.frame.screen, shot.frame.dac, shot.frame.cursor, out);
         alone.Feed(out);
-        ExpectShows(alone, shot);
+        ExpectShows(alone, shot, cterm);
         out.clear();
         sessionWriter.Render(shot.frame.screen, shot.frame.dac, shot.frame.cursor, out);
         session.Feed(out);
-        ExpectShows(session, shot);
+        ExpectShows(session, shot, cterm);
       }
     }
   }
