@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "joinform/joinform_e2e_session.h"
+#include "tests/e2e_checks.h"
 #include "tests/telnet_caller.h"
 
 namespace velmora {
@@ -308,20 +309,10 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   const std::string mode = argv[1];
-  std::string pattern = (fs::temp_directory_path() / "door_telnet_e2e_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path scratch = pattern;
   const std::string door = fs::absolute(argv[2]);
-  const int result = mode == "join"      ? velmora::RunJoin(door, scratch)
-                     : mode == "attacks" ? velmora::RunAttacks(door, scratch)
-                                         : 2;
-  if (result == 0) {
-    fs::remove_all(scratch);
-  } else {
-    std::fprintf(stderr, "left for a look: %s\n", scratch.c_str());
-  }
-  return result;
+  return velmora::InScratchFolder("door_telnet_e2e", [&](const fs::path& scratch) {
+    return mode == "join"      ? velmora::RunJoin(door, scratch)
+           : mode == "attacks" ? velmora::RunAttacks(door, scratch)
+                               : 2;
+  });
 }

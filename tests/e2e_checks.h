@@ -1,10 +1,13 @@
 // What the end-to-end test programs share: each failed check named as it happens and counted,
-// and a file read whole.
+// a file read whole, and a scratch folder that is kept only when the run failed.
 #pragma once
+
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -27,6 +30,25 @@ inline std::string Slurp(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Runs `run` in a fresh folder NAME_XXXXXX of the system's temporary directory; the folder is
+// removed when it returns 0 and named on stderr otherwise. 1 when no folder can be made.
+inline int InScratchFolder(const std::string& name,
+                           const std::function<int(const std::filesystem::path&)>& run) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path scratch = pattern;
+  const int result = run(scratch);
+  if (result == 0) {
+    std::filesystem::remove_all(scratch);
+  } else {
+    std::fprintf(stderr, "left for a look: %s\n", scratch.c_str());
+  }
+  return result;
 }
 
 }  // namespace velmora

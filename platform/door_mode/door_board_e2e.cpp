@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "joinform/joinform_e2e_session.h"
+#include "tests/e2e_checks.h"
 #include "tests/telnet_caller.h"
 
 namespace velmora {
@@ -223,23 +224,12 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   const std::string mode = argv[1];
-  std::string pattern = (fs::temp_directory_path() / "door_board_e2e_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path scratch = pattern;
-  const fs::path work = scratch / "work";
-  fs::create_directory(work);
-  const int result =
-      mode == "socket" ? velmora::RunOnSocket(fs::absolute(argv[2]), work, scratch)
-      : mode == "pipes" || mode == "pty"
-          ? velmora::RunOutOfTime(fs::absolute(argv[3]), work, scratch, mode == "pty")
-          : 2;
-  if (result == 0) {
-    fs::remove_all(scratch);
-  } else {
-    std::fprintf(stderr, "left for a look: %s\n", scratch.c_str());
-  }
-  return result;
+  return velmora::InScratchFolder("door_board_e2e", [&](const fs::path& scratch) {
+    const fs::path work = scratch / "work";
+    fs::create_directory(work);
+    return mode == "socket" ? velmora::RunOnSocket(fs::absolute(argv[2]), work, scratch)
+           : mode == "pipes" || mode == "pty"
+               ? velmora::RunOutOfTime(fs::absolute(argv[3]), work, scratch, mode == "pty")
+               : 2;
+  });
 }
