@@ -18,6 +18,8 @@ counts=("${@:-200}")
 telnet_count="${TELNET_COUNT:-100}"
 door="$build/bin/velmora-door"
 here="$(dirname "$(realpath "$0")")"
+# shellcheck source=door/listening_port.sh
+. "$here/listening_port.sh"
 callers="$build/tests/door_telnet_e2e"
 ulimit -n 65536 2>/dev/null || true
 
@@ -72,11 +74,7 @@ run() {  # COUNT direct|proxied: prints the figures; the median connect time in 
     --per-address $((count + 16)) --max-startups $((count + 16)):30:$((count + 16)) \
     --per-address-startups $((count + 16)) "${options[@]}" 2>"$root/door.log" &
   server=$!
-  for _ in $(seq 100); do
-    door_port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
-    [ -n "$door_port" ] && break
-    sleep 0.1
-  done
+  door_port="$(listening_port "$root/door.log")"
   port="$door_port"
   if [ "$how" = proxied ]; then
     port="$(free_port)"
@@ -152,11 +150,7 @@ places=$((telnet_count + 16))
   --per-address "$places" --max-startups "$places:30:$places" --per-address-startups "$places" \
   2>"$root/door.log" &
 server=$!
-for _ in $(seq 100); do
-  port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port="$(listening_port "$root/door.log" telnet)"
 "$callers" callers "$port" "$telnet_count" >"$work/callers" &
 callers_pid=$!
 peak=0

@@ -93,12 +93,7 @@ start_server() {
   "${launcher[@]}" "$door" --listen 127.0.0.1:0 --root "$root" "$@" 2>"$root/door.log" &
   server=$!
   servers+=("$server")
-  port=""
-  for _ in $(seq 100); do
-    port="$(sed -n 's/^velmora-door: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$root/door.log")"
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
+  port="$(listening_port "$root/door.log")"
   [ -n "$port" ] || fail "the door did not start"
   echo "[127.0.0.1]:$port $(cat "$root/host_ed25519.pub")" >"$root/known_hosts"
 }
@@ -127,6 +122,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 # --- tmux, for the whole sessions
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 . "$(dirname "$0")/../tests/ten_years.sh"
+. "$(dirname "$0")/listening_port.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
@@ -390,8 +386,7 @@ case "$mode" in
     # Debian's telnet client, as a caller without a BBS terminal would use it: the prompt,
     # then the same session; the form draws for the terminal type telnet reports (TTYPE).
     start_server telnet --telnet 127.0.0.1:0
-    telnet_port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' \
-      "$root/door.log")"
+    telnet_port="$(listening_port "$root/door.log" telnet)"
     [ -n "$telnet_port" ] || fail "no telnet listener"
     tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
       "env -i PATH=\"$PATH\" LANG=C.UTF-8 TERM=xterm-256color telnet -8 -E 127.0.0.1 $telnet_port; echo \$? >'$work/status'; exec sleep 300"

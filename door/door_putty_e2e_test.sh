@@ -9,6 +9,7 @@
 # ImageMagick or the VGA font is missing.
 # Usage: door_putty_e2e_test.sh VELMORA_DOOR SCREENSHOT_CELLS GALLERY_DIR
 set -euo pipefail
+. "$(dirname "$0")/listening_port.sh"
 door="$(realpath "$1")"
 cells="$(realpath "$2")"
 gallery="$(realpath "$3")"
@@ -35,12 +36,7 @@ fail() {
 mkdir "$work/root" "$work/home"
 "$door" --listen none --telnet 127.0.0.1:0 --root "$work/root" 2>"$work/door.log" &
 pids+=($!)
-port=""
-for _ in $(seq 100); do
-  port="$(sed -n 's/^velmora-door: telnet listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/door.log")"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port="$(listening_port "$work/door.log" telnet)"
 [ -n "$port" ] || fail "the door did not start"
 
 Xvfb -displayfd 3 -screen 0 800x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
