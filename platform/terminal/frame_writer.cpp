@@ -271,12 +271,8 @@ int FrameWriter::GapCost(int row, int from, int to) const {
       return -1;
     }
     const std::uint8_t ch = look.character;
-    if (traits_.ansiBbs) {
+    if (traits_.ansiBbs || traits_.utf8) {
       cost += GlyphBytes(ch);
-      continue;
-    }
-    if (traits_.utf8) {
-      cost += static_cast<int>(ShownUtf8OfCp437(ch).size());
       continue;
     }
     const int set = SetFor(ch, lineSet);
@@ -646,7 +642,7 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
   if (lineSet_ == 1) {
     SetCharacterSet(false, out);  // whatever is written between frames is plain text
   }
-  const bool cursorControl = !traits_.ansiBbs || traits_.cterm;
+  const bool cursorControl = !PlainAnsiBbs(traits_);
   if (cursor.Hidden()) {
     if (cursorVisible_ != 0 && cursorControl) {
       out += "\x1b[?25l";

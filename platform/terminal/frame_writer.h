@@ -54,6 +54,12 @@ struct TerminalTraits {
 // its row of the terminal modes.)
 std::string OutputRestore(const TerminalTraits& traits);
 
+// The ANSI-BBS terminal that is not CTerm: the plain ANSI.SYS set, without private modes,
+// window operations or a way to stop the last cell from scrolling.
+constexpr bool PlainAnsiBbs(const TerminalTraits& traits) {
+  return traits.ansiBbs && !traits.cterm;
+}
+
 // How the frames redefine the terminal's sixteen colours: only with 16 colours, else not.
 constexpr PaletteControl PaletteInUse(const TerminalTraits& traits) {
   return traits.depth == ColourDepth::k16 ? traits.palette : PaletteControl::kNone;
@@ -94,7 +100,7 @@ class FrameWriter {
 
   std::uint32_t ColourCode(const DacEntry& entry) const;
   Look Resolve(const ScreenCell& cell) const;
-  bool BottomRightScrolls() const { return traits_.ansiBbs && !traits_.cterm; }
+  bool BottomRightScrolls() const { return PlainAnsiBbs(traits_); }
   bool Fits(const Look& look) const;  // drawable with the SGR state the terminal has now
   void SetPalette(const Dac& dac, std::string& out);
   void DrawChanges(std::string& out);

@@ -212,7 +212,7 @@ void TerminalMachine::Repaint() {
   frameWaiting_ = false;
   if (tooSmall_) {
     std::string request;
-    if (!resizeAsked_ && (!traits_.ansiBbs || traits_.cterm)) {
+    if (!resizeAsked_ && !PlainAnsiBbs(traits_)) {
       // Terminals that may resize themselves do so (xterm's window operations, if allowed);
       // the others ignore it. Asked once: a person who shrinks it again means it.
       request = "\x1b[8;" + std::to_string(std::max<int>(size.ws_row, kScreenRows)) + ";" +

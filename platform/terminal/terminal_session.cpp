@@ -306,7 +306,7 @@ class Session {
     std::string enter = "\r";
     enter.append(static_cast<std::size_t>(TerminalRows(kOut)), '\n');
     enter += "\x1b[H";
-    if (!traits_.ansiBbs || traits_.cterm) {
+    if (!PlainAnsiBbs(traits_)) {
       enter += "\x1b[?7l";  // autowrap off: the bottom-right cell must not scroll
     }
     enter += handlerState.modes.Enter(first);
