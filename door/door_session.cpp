@@ -3,14 +3,10 @@
 // pipe that reports the form's end, and wakes at least twice a second for the time limits.
 #include "door/door_session.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <libssh/callbacks.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +35,6 @@ constexpr std::string_view kNeedTerminal =
 constexpr std::string_view kFormsOnly =
     "velmora-door: only the forms are served here: no commands, no file transfer";
 constexpr std::size_t kMaxPendingInput = 64 * 1024;
-constexpr std::int64_t kLingerMs = 2000;
 // Each window change costs the input budget this many bytes (about its size on the wire), so a
 // flood of them is cut as typing is.
 constexpr std::int64_t kWindowChangeCost = 32;
@@ -48,11 +43,7 @@ class DoorSession {
  public:
   DoorSession(ssh_session session, const FrontSettings& settings, const Connection& connection,
               MonitorLink& monitor)
-      : session_(session),
-        settings_(settings),
-        connection_(connection),
-        monitor_(monitor),
-        startMs_(NowMs()) {
+      : session_(session), settings_(settings), monitor_(monitor), startMs_(NowMs()) {
     record_.client = connection.client;
     record_.program = "-";
   }
@@ -156,12 +147,11 @@ class DoorSession {
       return;
     }
     terminal_ = started->terminal;
-    folderFd_ = started->folder;
     watch_.emplace(settings_.sessionSeconds, settings_.idleSeconds, NowMs());
     ssh_event_add_fd(event_, started->ending, POLLIN, &DoorSession::OnEnding, this);
     WatchTerminal(true);
     Relay();
-    record_.files = SavedFiles(folderFd_);
+    record_.files = SavedFiles(started->folder);
   }
 
   void Relay() {
@@ -325,17 +315,7 @@ class DoorSession {
     if (socket < 0) {
       return;
     }
-    ::shutdown(socket, SHUT_WR);
-    const std::int64_t until = NowMs() + kLingerMs;
-    for (std::int64_t left = kLingerMs; left > 0; left = until - NowMs()) {
-      pollfd readable{socket, POLLIN, 0};
-      char ignored[4096];
-      if (::poll(&readable, 1, static_cast<int>(left)) <= 0 ||
-          ::read(socket, ignored, sizeof ignored) <= 0) {
-        break;
-      }
-    }
-    ::close(socket);
+    ShutAndDrain(socket, NowMs() + kLingerMs);
   }
 
   // --- libssh callbacks ---
@@ -485,7 +465,6 @@ class DoorSession {
 
   ssh_session session_;
   const FrontSettings& settings_;
-  const Connection& connection_;
   MonitorLink& monitor_;
   std::int64_t startMs_;
   SessionRecord record_;
@@ -504,7 +483,6 @@ class DoorSession {
   TerminalSize size_;
   std::vector<std::string> locale_;
 
-  int folderFd_ = -1;
   int terminal_ = -1;
   bool resizePending_ = false;
   std::int64_t lastResizeMs_ = 0;

@@ -2,18 +2,19 @@
 #include "door/form_relay.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace velmora::door {
 
@@ -33,6 +34,19 @@ constexpr std::array kCuts = {
 };
 
 }  // namespace
+
+void ShutAndDrain(int socket, std::int64_t until) {
+  ::shutdown(socket, SHUT_WR);
+  for (std::int64_t left = until - NowMs(); left > 0; left = until - NowMs()) {
+    pollfd readable{socket, POLLIN, 0};
+    char ignored[4096];
+    if (::poll(&readable, 1, static_cast<int>(left)) <= 0 ||
+        ::read(socket, ignored, sizeof ignored) <= 0) {
+      break;
+    }
+  }
+  ::close(socket);
+}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -17,6 +17,13 @@ namespace velmora::door {
 // The steady clock in milliseconds, for every limit.
 std::int64_t NowMs();
 
+// How long a front lingers for its last bytes to reach a caller who is being hung up.
+constexpr std::int64_t kLingerMs = 2000;
+
+// Hangs up a caller's socket politely: shuts its sending side, reads what the caller still
+// sends until it closes or `until` (NowMs) passes, then closes the socket.
+void ShutAndDrain(int socket, std::int64_t until);
+
 // SIGTERM to a connection process means the server stops: CatchStop installs the handler, and
 // a front asks StopRequested between its waits.
 void CatchStop();

@@ -33,13 +33,11 @@ constexpr std::string_view kPromptTooSlow = "velmora-door: no form was chosen in
 // A caller whose terminal named no type is taken for the BBS terminal it most likely is.
 constexpr std::string_view kUnnamedTerminal = "ansi-bbs";
 constexpr std::size_t kMaxPending = 64 * 1024;
-constexpr std::int64_t kLingerMs = 2000;
 
 class TelnetSession {
  public:
   TelnetSession(const FrontSettings& settings, const Connection& connection, MonitorLink& monitor)
       : settings_(settings),
-        connection_(connection),
         monitor_(monitor),
         socket_(connection.socket),
         startMs_(NowMs()),
@@ -122,9 +120,8 @@ class TelnetSession {
   void Relay() {
     while (!status_) {
       const std::int64_t now = NowMs();
-      const FormWatch::Step step =
-          watch_->Turn({.gone = gone_, .stopRequested = StopRequested(), .inputFlood = flood_},
-                       terminal_, now);
+      const FormWatch::Step step = watch_->Turn(
+          {.gone = gone_, .stopRequested = StopRequested(), .inputFlood = flood_}, terminal_, now);
       if (step == FormWatch::Step::kGiveUp) {
         break;
       }
@@ -287,20 +284,10 @@ class TelnetSession {
       }
       WriteCaller();
     }
-    ::shutdown(socket_, SHUT_WR);
-    for (std::int64_t left = until - NowMs(); left > 0; left = until - NowMs()) {
-      pollfd readable{socket_, POLLIN, 0};
-      char ignored[4096];
-      if (::poll(&readable, 1, static_cast<int>(left)) <= 0 ||
-          ::read(socket_, ignored, sizeof ignored) <= 0) {
-        break;
-      }
-    }
-    ::close(socket_);
+    ShutAndDrain(socket_, until);
   }
 
   const FrontSettings& settings_;
-  const Connection& connection_;
   MonitorLink& monitor_;
   int socket_;
   std::int64_t startMs_;
