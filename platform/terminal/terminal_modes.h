@@ -19,9 +19,9 @@
 namespace velmora {
 
 struct TerminalMode {
-  std::string_view set;    // sent on entering the screen (and again where the row says)
-  std::string_view reset;  // sent on every way out while the mode is active
-  std::string_view ask;    // sent once, before the first set: a query about the mode
+  std::string_view set{};    // sent on entering the screen (and again where the row says)
+  std::string_view reset{};  // sent on every way out while the mode is active
+  std::string_view ask{};    // sent once, before the first set: a query about the mode
   // The DEC private mode number `ask` requests a report of (DECRQM): a terminal that reports
   // the mode already set keeps it set on the way out. 0: no report.
   int reported = 0;
