@@ -1,25 +1,27 @@
-// bench.mjs SITE WASM_BUILD: the web page's figures, each beside a floor built and run in the
-// same run: the transfer size of each program's page (every file it loads, gzipped as a web
-// server would send it) beside an emcc -O2 canvas hello by the same compiler; the time from
-// loading to the first frame (median of five loads); the CPU the whole browser (every
-// Chromium process, the audio worklet's thread included) uses over ten seconds at each
+// bench.mjs SITE WASM_BUILD NATIVE_BUILD: the web page's figures, each beside a floor built
+// and run in the same run: the transfer size of each program's page (every file it loads,
+// gzipped as a web server would send it) beside an emcc -O2 canvas hello by the same compiler;
+// the time from loading to the first frame (median of five loads); the CPU the whole browser
+// (every Chromium process, the audio worklet's thread included) uses over ten seconds at each
 // program's menu with the music playing, in turn with a page that runs a silent AudioWorklet
-// with the same latency hint, three rounds; and a painted frame against the renderer alone in
-// WebAssembly (web_paint_benchmark). Ratios are printed with their spread over the rounds.
+// with the same latency hint and with the page's own music worklet playing the program's song
+// on a page of its own, which tells the music's share from the rest of the page's, three
+// rounds; and a painted frame against the renderer alone in WebAssembly
+// (web_paint_benchmark). Ratios are printed with their spread over the rounds.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { OpenBrowser } from "./chromium.mjs";
 
-const [built, wasmBuild] = process.argv.slice(2);
+const [built, wasmBuild, nativeBuild] = process.argv.slice(2);
 const kPrograms = ["joinform", "orderform"];
+const kSongs = { joinform: "JoinSong.hsc", orderform: "OrderSong.hsc" };
 const kLoads = 5;
 const kCpuSeconds = 10;
 const kCpuRounds = 3;
 const kTransferGoal = 64000;
-const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"]).toString());
 
 // The site and the floors, served together from a folder of this run.
 const site = mkdtempSync(join(tmpdir(), "velmora-bench-"));
@@ -40,7 +42,30 @@ addEventListener("pointerdown", async () => {
   new AudioWorkletNode(context, "silence", { numberOfInputs: 0, outputChannelCount: [2] })
     .connect(context.destination);
   await context.resume();
-  window.floorRunning = true;
+  window.playing = true;
+}, { once: true });
+</script>
+`);
+
+// The music alone: the page's worklet and module playing a program's song (?song=NAME, from
+// the art the native tools render), with nothing else on the page.
+mkdirSync(join(site, "art"));
+execFileSync(join(nativeBuild, "tools", "render_art"), [join(site, "art")], { stdio: "ignore" });
+writeFileSync(join(site, "music_alone.html"), `<!doctype html><meta charset="utf-8">
+<title>the music alone</title>
+<script>
+addEventListener("pointerdown", async () => {
+  const name = new URLSearchParams(location.search).get("song");
+  const song = new Uint8Array(await (await fetch("art/" + name)).arrayBuffer());
+  const wasm = await (await fetch("music_worklet.wasm")).arrayBuffer();
+  const context = new AudioContext({ latencyHint: "${hint}" });
+  await context.audioWorklet.addModule("music_worklet.js");
+  const node = new AudioWorkletNode(context, "velmora-music",
+    { numberOfInputs: 0, outputChannelCount: [2], processorOptions: { wasm } });
+  node.connect(context.destination);
+  node.port.postMessage({ start: song });
+  await context.resume();
+  window.playing = true;
 }, { once: true });
 </script>
 `);
@@ -79,26 +104,42 @@ function Spread(values) {
          `rounds; ${sorted[0].toFixed(2)}-${sorted[sorted.length - 1].toFixed(2)}x)`;
 }
 
-// CPU seconds used so far by the process and everything it started.
-function TreeCpuSeconds(root) {
+// The run time of every thread of the process and of everything it started, by thread, in
+// nanoseconds as the scheduler counts it (a process's own figures are whole clock ticks, too
+// coarse for a few percent of a core over ten seconds).
+function TreeThreadTimes(root) {
   const parents = new Map();
-  const ticks = new Map();
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      parents.set(Number(pid), Number(fields[1]));
-      ticks.set(Number(pid), Number(fields[11]) + Number(fields[12]));
+      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
     } catch {
       // gone meanwhile
     }
   }
   const inTree = (pid) => pid === root || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
-  let sum = 0;
-  for (const [pid, count] of ticks) {
-    sum += inTree(pid) ? count : 0;
+  const times = new Map();
+  for (const pid of [...parents.keys()].filter(inTree)) {
+    try {
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const schedstat = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8");
+        times.set(`${pid}/${tid}`, Number(schedstat.split(" ")[0]));
+      }
+    } catch {
+      // gone meanwhile
+    }
   }
-  return sum / ticksPerSecond;
+  return times;
+}
+
+// The CPU seconds the tree's threads used between two readings (a thread that ended between
+// them is not counted; the browser's threads live as long as it does).
+function CpuSecondsBetween(before, after) {
+  let sum = 0;
+  for (const [thread, time] of after) {
+    sum += time - (before.get(thread) || 0);
+  }
+  return sum / 1e9;
 }
 
 const Sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -133,13 +174,13 @@ async function MenuCpu(browser, base, program) {
   const task = async () => (await cdp.send("Performance.getMetrics")).metrics
     .find((metric) => metric.name === "TaskDuration").value;
   const pid = browser.process().pid;
-  const [task0, tree0] = [await task(), TreeCpuSeconds(pid)];
+  const [task0, tree0] = [await task(), TreeThreadTimes(pid)];
   await Sleep(kCpuSeconds * 1000);
-  const [task1, tree1] = [await task(), TreeCpuSeconds(pid)];
+  const [task1, tree1] = [await task(), TreeThreadTimes(pid)];
   await page.close();
   return {
     mainThread: (100 * (task1 - task0)) / kCpuSeconds,
-    browser: (100 * (tree1 - tree0)) / kCpuSeconds,
+    browser: (100 * CpuSecondsBetween(tree0, tree1)) / kCpuSeconds,
   };
 }
 
@@ -148,19 +189,20 @@ async function MenuCpu(browser, base, program) {
 async function BrowserCpu(browser, page) {
   await Sleep(1000);
   const pid = browser.process().pid;
-  const before = TreeCpuSeconds(pid);
+  const before = TreeThreadTimes(pid);
   await Sleep(kCpuSeconds * 1000);
-  const used = TreeCpuSeconds(pid) - before;
+  const used = CpuSecondsBetween(before, TreeThreadTimes(pid));
   await page.close();
   return (100 * used) / kCpuSeconds;
 }
 
-// The same browser with the silent-worklet floor playing.
-async function FloorCpu(browser, base) {
+// The same browser with a page that starts playing on a click: the silent-worklet floor or
+// the music alone.
+async function PlayingPageCpu(browser, url) {
   const page = await browser.newPage();
-  await page.goto(`${base}/floor.html`);
+  await page.goto(url);
   await page.mouse.click(5, 5);
-  await page.waitForFunction("window.floorRunning === true", { timeout: 30000, polling: 20 });
+  await page.waitForFunction("window.playing === true", { timeout: 30000, polling: 20 });
   return BrowserCpu(browser, page);
 }
 
@@ -189,21 +231,25 @@ try {
     console.log(`${program}: load to first frame ${(await FirstFrameMs(browser, base, program)).toFixed(0)} ms (median of ${kLoads})`);
   }
   // In turn, so that other work on the machine weighs on the floor and the programs alike.
-  const ratios = new Map(kPrograms.map((program) => [program, []]));
+  const ratios = new Map(kPrograms.map((program) => [program, { menu: [], music: [] }]));
   for (let round = 1; round <= kCpuRounds; round++) {
-    const floor = await FloorCpu(browser, base);
+    const floor = await PlayingPageCpu(browser, `${base}/floor.html`);
     const line = [`round ${round}: a silent worklet (latency hint "${hint}") ${floor.toFixed(1)}%`];
     for (const program of kPrograms) {
       const cpu = await MenuCpu(browser, base, program);
-      ratios.get(program).push(cpu.browser / floor);
+      const music = await PlayingPageCpu(browser,
+                                         `${base}/music_alone.html?song=${kSongs[program]}`);
+      ratios.get(program).menu.push(cpu.browser / floor);
+      ratios.get(program).music.push(music / floor);
       line.push(`${program} at the menu with music ${cpu.browser.toFixed(1)}% (main thread ` +
-                `${cpu.mainThread.toFixed(2)}%)`);
+                `${cpu.mainThread.toFixed(2)}%), its music alone ${music.toFixed(1)}%`);
     }
     console.log(`${line.join(", ")} of a core, whole browser, over ${kCpuSeconds} s`);
   }
   for (const program of kPrograms) {
-    console.log(`${program}: whole-browser CPU at the menu ${Spread(ratios.get(program))} the ` +
-                "silent worklet's (goal at most 1.15x)");
+    console.log(`${program}: whole-browser CPU at the menu ${Spread(ratios.get(program).menu)} ` +
+                "the silent worklet's (goal at most 1.15x); its music alone, with no page, " +
+                `${Spread(ratios.get(program).music)}`);
   }
 } finally {
   await close();
