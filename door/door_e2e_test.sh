@@ -122,6 +122,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 # --- tmux, for the whole sessions
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 . "$(dirname "$0")/../tests/ten_years.sh"
+. "$(dirname "$0")/../tests/request_text.sh"
 . "$(dirname "$0")/listening_port.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
@@ -156,14 +157,7 @@ join_session() {
   escape
 }
 expected_request() {  # HANDLE WHO1
-  "$printLogo"
-  printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
-    "where they got this release - " \
-    "why did they choose velmorra and not some other group? -" " " " " \
-    "they want these people to make this ANSI -" " $2" " " " " \
-    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-    "now, send this req to $contact, or find a senior on irc." \
-    "thanks for requesting from velmora!"
+  request_text "$printLogo" "$contact" "they want these people to make this ANSI -" "$1" "" "$2"
 }
 expected_application() {
   "$printBanner"

@@ -22,6 +22,7 @@ work="$(mktemp -d)"
 socket="orderform-e2e-$$"
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../tests/program_e2e.sh"
+. "$(dirname "$0")/../tests/request_text.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 . "$(dirname "$0")/../tests/ten_years.sh"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -31,13 +32,7 @@ trap cleanup EXIT
 # The file that a request with handle "zed" (or $2), country "<e-acute>" (CP437 130, or $3) and
 # who1 "vorthi" (or $4) leaves for the given kind line.
 expected_request() {
-  "$printLogo"
-  printf '%s\r\n' "" "handle - ${2-zed}" "groups - " "email - " "country - ${3-$'\x82'}" \
-    "where they got this release - " \
-    "why did they choose velmorra and not some other group? -" " " " " "$1" " ${4-vorthi}" " " " " \
-    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-    "now, send this req to $contact, or find a senior on irc." \
-    "thanks for requesting from velmora!"
+  request_text "$printLogo" "$contact" "$1" "${2-zed}" "${3-$'\x82'}" "${4-vorthi}"
 }
 
 check_file() {

@@ -13,6 +13,7 @@
 # Usage: window_xvfb_test.sh MODE PROGRAM CLOSE_X_WINDOW PRINT_FILE_HEAD CONTACT_ADDRESS
 # With WINDOW_SHOTS=DIR the screenshots are kept there as MODE-NAME.png, for looking at.
 set -euo pipefail
+. "$(dirname "$0")/../../tests/request_text.sh"
 mode="$1"
 program="$(realpath "$2")"
 closeWindow="$(realpath "$3")"
@@ -123,14 +124,8 @@ finish() {  # SECONDS: the program ends by itself, with status 0
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
 expected_request() {  # HANDLE: the ANSI request with that handle and nothing else typed
-  "$printHead" >"$work/expected"
-  printf '%s\r\n' "" "handle - $1" "groups - " "email - " "country - " \
-    "where they got this release - " \
-    "why did they choose velmorra and not some other group? -" " " " " \
-    "they want these people to make this ANSI -" " " " " " " \
-    "exact description of what is required -" " " " " " " " " "willing to pay for this - " "" \
-    "now, send this req to $contact, or find a senior on irc." \
-    "thanks for requesting from velmora!" >>"$work/expected"
+  request_text "$printHead" "$contact" "they want these people to make this ANSI -" "$1" "" "" \
+    >"$work/expected"
 }
 compare_file() {  # FILE: the saved file against the expected one
   cmp "$work/expected" "$work/$1" || {
