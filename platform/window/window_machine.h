@@ -101,7 +101,6 @@ class WindowMachine : public Machine {
   // Draws the pending state if it changed or its repaint frame has come; the lock is held on entry
   // and released while drawing. True when it drew.
   bool DrawIfDue(Painter& painter, std::unique_lock<std::mutex>& lock);
-  void DrawingThread();
 
   SDL_Window* window_;
   const VgaFont& font_;
