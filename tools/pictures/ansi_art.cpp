@@ -368,13 +368,10 @@ WrittenArt WriteAnsiArt(const PictureSource& picture, const SauceRecord& credits
   }
   text += "\x1b[0m";
 
-  SauceRecord record = credits;
-  record.dataType = SauceRecord::kCharacterData;
-  record.fileType = SauceRecord::kAnsiFile;
+  SauceRecord record =
+      VgaScreenRecord(credits, SauceRecord::kCharacterData, SauceRecord::kAnsiFile);
   record.width = kScreenColumns;
   record.rows = static_cast<std::uint16_t>(lastRow);
-  record.flags = 0x04 | 0x08;  // 9-pixel letter spacing, drawn for a 4:3 screen; blink
-  record.fontName = "IBM VGA";
   WrittenArt written;
   written.bytes.assign(text.begin(), text.end());
   const std::vector<std::uint8_t> trailer =

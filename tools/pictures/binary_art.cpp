@@ -203,7 +203,8 @@ ParsedPicture ReadXbin(std::span<const std::uint8_t> file) {
   return PictureOfCells(cells, width, (flags & kXbinIceColours) != 0, offsets);
 }
 
-std::vector<std::uint8_t> WriteBinaryText(const PictureSource& picture) {
+std::vector<std::uint8_t> WriteBinaryText(const PictureSource& picture,
+                                          const SauceRecord& credits) {
   int rows = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (picture.rowLength[row - 1] > 0) {
@@ -219,6 +220,10 @@ std::vector<std::uint8_t> WriteBinaryText(const PictureSource& picture) {
       bytes.push_back(cell.attribute);
     }
   }
+  const std::vector<std::uint8_t> trailer =
+      SauceTrailer(VgaScreenRecord(credits, SauceRecord::kBinaryText, kScreenColumns / 2),
+                   static_cast<std::uint32_t>(bytes.size()));
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   return bytes;
 }
 

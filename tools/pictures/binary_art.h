@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tools/pictures/picture_source.h"
+#include "tools/pictures/sauce.h"
 
 namespace velmora {
 
@@ -38,7 +39,10 @@ ParsedPicture ReadBinaryText(std::span<const std::uint8_t> file);
 ParsedPicture ReadXbin(std::span<const std::uint8_t> file);
 
 // The picture's rows down to its last drawn one, 80 cells each, as ReadBinaryText reads them
-// back; untouched cells are light grey blanks. No SAUCE record: a .BIN of 80 columns needs none.
-std::vector<std::uint8_t> WriteBinaryText(const PictureSource& picture);
+// back; untouched cells are light grey blanks. Then a SAUCE record with `credits`: without one,
+// a picture whose pairs happened to spell "SAUCE" 128 bytes before the end would read back as
+// a record.
+std::vector<std::uint8_t> WriteBinaryText(const PictureSource& picture,
+                                          const SauceRecord& credits);
 
 }  // namespace velmora

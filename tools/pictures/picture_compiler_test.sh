@@ -61,7 +61,9 @@ for kind in ans bin xb; do
     exit 1
   fi
 done
-grep -q "tester" art/pic.ans || { echo "FAIL: the notes' artist is not in the SAUCE record"; exit 1; }
+for kind in ans bin; do
+  grep -q "tester" "art/pic.$kind" || { echo "FAIL: the notes' artist is not in art/pic.$kind's SAUCE record"; exit 1; }
+done
 
 # Faulty files, one a line: the file, its bytes (as printf's format) and what the step says.
 while IFS='|' read -r file bytes expected; do

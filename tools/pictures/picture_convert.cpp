@@ -2,9 +2,9 @@
 //
 // Turns a picture from one kind of file into another, so an artist can take a stored picture
 // into an art editor and back: IN may be .pic, .ans, .bin or .xb, OUT .ans, .bin or .pic. An
-// .ans gets a SAUCE record: the title (by default IN's name without its folder and extension),
-// the group (by default "velmora"), the artist that IN's notes name ("drawn by ...") and the
-// date (by default today's, or that of SOURCE_DATE_EPOCH).
+// .ans or .bin gets a SAUCE record: the title (by default IN's name without its folder and
+// extension), the group (by default "velmora"), the artist that IN's notes name ("drawn by
+// ...") and the date (by default today's, or that of SOURCE_DATE_EPOCH).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

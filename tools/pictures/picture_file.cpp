@@ -77,7 +77,7 @@ WrittenArt WritePictureFile(std::string_view path, const PictureSource& picture,
     return WriteAnsiArt(picture, credits);
   }
   if (extension == ".bin") {
-    return {.bytes = WriteBinaryText(picture), .error = ""};
+    return {.bytes = WriteBinaryText(picture, credits), .error = ""};
   }
   return {.bytes = {}, .error = "pictures are written as .pic, .ans or .bin"};
 }

@@ -267,6 +267,34 @@ TEST(BinaryText, ReadsRowsOfPairsAtTheWidthSauceGives) {
   }
 }
 
+// A written .BIN carries its own record, so no picture reads back as another: here row 1's
+// pairs spell "SAUCE" 128 bytes before the end of its 160, which without a record of its own
+// would be taken for one.
+TEST(BinaryText, WritesWhatItReadsBackWithItsCredits) {
+  PictureSource picture;
+  picture.cells.fill(kUntouchedCell);
+  const std::string row = std::string(32, '.') + "SAUCE!xy";
+  for (std::size_t i = 0; i < row.size(); i += 2) {
+    picture.At(static_cast<int>(i / 2) + 1, 1) = {static_cast<std::uint8_t>(row[i]),
+                                                  static_cast<std::uint8_t>(row[i + 1])};
+  }
+  picture.rowLength[0] = static_cast<int>(row.size() / 2);
+  SauceRecord credits;
+  credits.author = "skarn";
+  const std::vector<std::uint8_t> bin = WriteBinaryText(picture, credits);
+  const ParsedPicture back = ReadBinaryText(bin);
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.picture.cells, picture.cells);
+  EXPECT_EQ(back.picture.rowLength, picture.rowLength);
+  const SplitFile split = SplitSauce(bin);
+  ASSERT_TRUE(split.sauce.has_value());
+  EXPECT_EQ(split.sauce->author, "skarn");
+  EXPECT_EQ(split.sauce->dataType, SauceRecord::kBinaryText);
+  EXPECT_EQ(split.sauce->fileType, 40);  // 80 columns
+  EXPECT_EQ(split.sauce->fileSize, 160u);
+  EXPECT_FALSE(split.sauce->iceColours());
+}
+
 std::string XbinHeader(int width, int height, std::uint8_t flags, std::uint8_t fontLines = 0) {
   std::string header = "XBIN\x1a";
   header += static_cast<char>(width);
@@ -406,6 +434,7 @@ TEST(PictureFile, ShippedPicturesRoundTripThroughAnsiAndBinaryText) {
     const ParsedPicture fromBin = ReadPictureFile("x.bin", Text(bin.bytes));
     ASSERT_EQ(fromBin.error, "");
     EXPECT_EQ(WritePictureSource(fromBin.picture), WritePictureSource(original.picture));
+    EXPECT_EQ(ArtistInNotes(fromBin.notes), "skarn");
 
     // Back to the source file, byte for byte, from either.
     for (const ParsedPicture* back : {&fromAnsi, &fromBin}) {

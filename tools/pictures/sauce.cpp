@@ -78,6 +78,14 @@ SplitFile SplitSauce(std::span<const std::uint8_t> file) {
   return {file.first(contentSize), sauce};
 }
 
+SauceRecord VgaScreenRecord(SauceRecord credits, std::uint8_t dataType, std::uint8_t fileType) {
+  credits.dataType = dataType;
+  credits.fileType = fileType;
+  credits.flags = 0x04 | 0x08;
+  credits.fontName = "IBM VGA";
+  return credits;
+}
+
 std::vector<std::uint8_t> SauceTrailer(const SauceRecord& record, std::uint32_t contentSize) {
   std::vector<std::uint8_t> out = {0x1A};
   const std::size_t comments = std::min<std::size_t>(record.comments.size(), 255);

@@ -53,6 +53,10 @@ struct SauceRecord {
   bool iceColours() const { return (flags & kIceColours) != 0; }
 };
 
+// `credits` as the record of a picture for the programs' screen: the VGA font, letters 9
+// pixels apart, drawn for a 4:3 screen, attribute bit 7 blinking (no iCE colours).
+SauceRecord VgaScreenRecord(SauceRecord credits, std::uint8_t dataType, std::uint8_t fileType);
+
 struct SplitFile {
   std::span<const std::uint8_t> content;  // everything before the comments and the record
   std::optional<SauceRecord> sauce;

@@ -29,7 +29,7 @@ void CheckRoundTrip(const velmora::ParsedPicture& parsed) {
     std::abort();
   }
   const velmora::ParsedPicture binary =
-      velmora::ReadBinaryText(velmora::WriteBinaryText(parsed.picture));
+      velmora::ReadBinaryText(velmora::WriteBinaryText(parsed.picture, {}));
   if (!binary.error.empty() || binary.picture.rowLength != parsed.picture.rowLength) {
     std::abort();
   }
