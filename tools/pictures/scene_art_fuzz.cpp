@@ -1,5 +1,5 @@
 // Any bytes as ANSI art and as XBin: the readers stay inside the file and the screen, and
-// whatever they read, written back out as ANSI art, reads back the same.
+// whatever they read, written back out as ANSI art or as .BIN, reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +30,8 @@ void CheckRoundTrip(const velmora::ParsedPicture& parsed) {
   }
   const velmora::ParsedPicture binary =
       velmora::ReadBinaryText(velmora::WriteBinaryText(parsed.picture, {}));
-  if (!binary.error.empty() || binary.picture.rowLength != parsed.picture.rowLength) {
+  if (!binary.error.empty() || binary.picture.cells != parsed.picture.cells ||
+      binary.picture.rowLength != parsed.picture.rowLength) {
     std::abort();
   }
 }
