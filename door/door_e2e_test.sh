@@ -123,6 +123,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 . "$(dirname "$0")/../tests/ten_years.sh"
 . "$(dirname "$0")/../tests/request_text.sh"
+. "$(dirname "$0")/../tests/application_text.sh"
 . "$(dirname "$0")/listening_port.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
@@ -160,11 +161,7 @@ expected_request() {  # HANDLE WHO1
   request_text "$printLogo" "$contact" "they want these people to make this ANSI -" "$1" "" "$2"
 }
 expected_application() {
-  "$printBanner"
-  printf '%s\r\n' "" "handle/nick - ann" "real name - Ann Other" "email address - " "age - " \
-    "phone number - " "city, country - " "post/ziupcode - " "" \
-    "languages they code in - c, asm" "time coding - " "do vga intros? - " \
-    "currently a member of - " "previously a member of - " "why join us :-" " fun" " "
+  application_text "$printBanner" ann "Ann Other" "c, asm" fun
 }
 # compare EXPECTED ACTUAL WHAT
 compare() {

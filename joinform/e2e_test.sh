@@ -17,6 +17,7 @@ mkdir "$work"
 socket="joinform-e2e-$$"
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../tests/program_e2e.sh"
+. "$(dirname "$0")/../tests/application_text.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 remove_on_exit=("$scratch")
 trap cleanup EXIT
@@ -43,11 +44,7 @@ keys=(
 )
 
 expected_file() {
-  "$printBanner"
-  printf '%s\r\n' "" "handle/nick - ann" "real name - Ann Other" "email address - " "age - " \
-    "phone number - " "city, country - " "post/ziupcode - " "" \
-    "languages they code in - c, asm" "time coding - " "do vga intros? - " \
-    "currently a member of - " "previously a member of - " "why join us :-" " fun" " "
+  application_text "$printBanner" ann "Ann Other" "c, asm" fun
 }
 
 wait_status() {

@@ -8,6 +8,7 @@
 # Usage: xterm_alt_s_test.sh JOINFORM SAVED_EXAMPLE (a VEL_CODE.APP whose first ten lines are
 # the banner)
 set -euo pipefail
+. "$(dirname "$0")/../../tests/application_text.sh"
 joinform="$(realpath "$1")"
 example="$(realpath "$2")"
 scratch="$(mktemp -d)"
@@ -107,13 +108,8 @@ for _ in $(seq 1500); do
   sleep 0.1
 done
 
-{
-  head -n 10 "$example"
-  printf '%s\r\n' "" "handle/nick - ann" "real name - Ann Other" "email address - " "age - " \
-    "phone number - " "city, country - " "post/ziupcode - " "" \
-    "languages they code in - c, asm" "time coding - " "do vga intros? - " \
-    "currently a member of - " "previously a member of - " "why join us :-" " fun" " "
-} >"$scratch/expected"
+example_banner() { head -n 10 "$example"; }  # the banner as the example file has it
+application_text example_banner ann "Ann Other" "c, asm" fun >"$scratch/expected"
 
 for v in "${variants[@]}"; do
   if [ ! -f "$scratch/$v/status" ]; then

@@ -14,6 +14,7 @@
 # With WINDOW_SHOTS=DIR the screenshots are kept there as MODE-NAME.png, for looking at.
 set -euo pipefail
 . "$(dirname "$0")/../../tests/request_text.sh"
+. "$(dirname "$0")/../../tests/application_text.sh"
 mode="$1"
 program="$(realpath "$2")"
 closeWindow="$(realpath "$3")"
@@ -149,12 +150,7 @@ case "$mode" in
     key Escape; sleep 2; key Escape          # the menu, then the closing screen
     sleep 3; expect_picture closing 4 live  # it ends by itself
     finish 60
-    "$printHead" >"$work/expected"
-    printf '%s\r\n' "" "handle/nick - ann" "real name - Ann"$'\xdb\x82' "email address - " \
-      "age - " "phone number - " "city, country - " "post/ziupcode - " "" \
-      "languages they code in - " "time coding - " "do vga intros? - " \
-      "currently a member of - " "previously a member of - " "why join us :-" " " " " \
-      >>"$work/expected"
+    application_text "$printHead" ann "Ann"$'\xdb\x82' "" "" >"$work/expected"
     compare_file VEL_CODE.APP
     ;;
   orderform)
