@@ -15,9 +15,12 @@ scratch="$(mktemp -d)"
 work="$scratch/work"  # the program's folder: the saved file and nothing else
 mkdir "$work"
 socket="joinform-e2e-$$"
+program_name=joinform
+run_folder="$scratch"
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../tests/program_e2e.sh"
 . "$(dirname "$0")/../tests/application_text.sh"
+. "$(dirname "$0")/../tests/compare_bytes.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 remove_on_exit=("$scratch")
 trap cleanup EXIT
@@ -47,15 +50,18 @@ expected_file() {
   application_text "$printBanner" ann "Ann Other" "c, asm" fun
 }
 
-wait_status() {
-  for _ in $(seq 1500); do
-    [ -s "$scratch/status" ] && [ -s "$scratch/after" ] && { cat "$scratch/status"; return 0; }
-    sleep 0.1
+# The session's keys as a terminal sends them, 150 ms apart.
+type_keys() {
+  local i
+  sleep 0.5
+  for ((i = 0; i < ${#keys[@]}; i += 2)); do
+    printf '%s' "${keys[$i]}"
+    sleep 0.15
   done
-  fail "joinform did not end within 150 s"
+  exec sleep 200  # the feeder becomes the sleep, so one kill ends it
 }
 
-# The closing screen's texts at the ends of rows 20-24, the credit line, the cursor shown.
+# The closing screen's texts at the ends of rows 20-24, and the credit line.
 check_closing_screen() {
   local rows=() row text
   mapfile -t rows < <(pane)
@@ -68,17 +74,12 @@ check_closing_screen() {
     [[ "$row" == *"$text" ]] || { pane >&2; fail "row $((20 + i)) does not end with \"$text\""; }
   done
   [[ "${rows[23]:2:18}" == "all code by vorthi" ]] || fail "the credit line"
-  [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 
 check_files() {
-  cmp -s "$scratch/before" "$scratch/after" || fail "terminal modes not restored"
   [ "$(ls -A "$work")" = VEL_CODE.APP ] || fail "the folder holds: $(ls -A "$work")"
   expected_file >"$scratch/expected"
-  cmp "$scratch/expected" "$work/VEL_CODE.APP" || {
-    diff <(od -c "$scratch/expected") <(od -c "$work/VEL_CODE.APP") | head -20 >&2
-    fail "VEL_CODE.APP differs"
-  }
+  compare_bytes "$scratch/expected" "$work/VEL_CODE.APP" VEL_CODE.APP
 }
 
 run="stty -g >'$scratch/before'; '$joinform'; echo \$? >'$scratch/status.part';"
@@ -90,26 +91,14 @@ tmux_new() {
 
 case "$mode" in
   pty)
-    mkfifo "$scratch/keys"
-    (
-      sleep 0.5
-      for ((i = 0; i < ${#keys[@]}; i += 2)); do
-        printf '%s' "${keys[$i]}"
-        sleep 0.15
-      done
-      exec sleep 200  # the feeder becomes the sleep, so one kill ends it
-    ) >"$scratch/keys" &
-    feeder=$!
-    (cd "$work" && TERM=xterm-256color timeout 150 script -qfec \
-      "stty cols 80 rows 25; $run" /dev/null <"$scratch/keys" >"$scratch/out") || true
-    kill "$feeder" 2>/dev/null || true
-    wait "$feeder" 2>/dev/null || true
-    feeder=""
-    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$scratch/status"), expected 0"
+    # The exit status that counts is the one $run writes.
+    TERM=xterm-256color run_on_pty 150 "cd '$work'; $run" type_keys >/dev/null
+    [ "$(wait_status 150)" = 0 ] || fail "exit $(cat "$scratch/status"), expected 0"
     # What a terminal shows of that output: replayed in a tmux pane of the same size.
     tmux_new "stty raw -echo; cat '$scratch/out'; exec sleep 300"
     wait_for "all code by vorthi"
     check_closing_screen
+    check_terminal_restored
     check_files
     ;;
   tmux)
@@ -124,8 +113,9 @@ case "$mode" in
       fi
       sleep 0.15
     done
-    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$scratch/status"), expected 0"
+    [ "$(wait_status 150)" = 0 ] || fail "exit $(cat "$scratch/status"), expected 0"
     check_closing_screen
+    check_terminal_restored
     check_files
     ;;
   *) fail "unknown mode $mode" ;;

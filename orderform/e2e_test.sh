@@ -20,9 +20,12 @@ printLogo="$(realpath "$3")"
 contact="$4"
 work="$(mktemp -d)"
 socket="orderform-e2e-$$"
+program_name=orderform
+run_folder="$work"
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/../tests/program_e2e.sh"
 . "$(dirname "$0")/../tests/request_text.sh"
+. "$(dirname "$0")/../tests/compare_bytes.sh"
 . "$(dirname "$0")/../tests/tmux_screen.sh"
 . "$(dirname "$0")/../tests/ten_years.sh"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -37,26 +40,10 @@ expected_request() {
 
 check_file() {
   expected_request "they want these people to make this ANSI -" >"$work/expected"
-  cmp "$work/expected" "$work/ANSI_REQ.VEL" || {
-    diff <(od -c "$work/expected") <(od -c "$work/ANSI_REQ.VEL") | head -20 >&2
-    fail "ANSI_REQ.VEL differs"
-  }
+  compare_bytes "$work/expected" "$work/ANSI_REQ.VEL" ANSI_REQ.VEL
 }
 
-# --- pseudo-terminal: script(1) gives the program a pty; keys go in through a fifo on a timeline.
-run_on_pty() {
-  mkfifo "$work/keys"
-  ("$@") >"$work/keys" 2>/dev/null &
-  feeder=$!
-  local status=0
-  (cd "$work" && timeout 60 script -qfec "stty cols 80 rows 25; exec '$orderform'" /dev/null \
-    <"$work/keys" >"$work/out") || status=$?
-  # The feeder is still sleeping; end it so nothing outlives the check.
-  kill "$feeder" 2>/dev/null || true
-  wait "$feeder" 2>/dev/null || true
-  feeder=""
-  echo "$status"
-}
+# --- pseudo-terminal (run_on_pty): the key feeders, each typing on a timeline.
 keys_request() {
   # Typed during the loading lines: the keys wait in the queue and are handled in order.
   sleep 1
@@ -79,18 +66,6 @@ tmux_start() {
     "env -i PATH=\"$PATH\" $session_env LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile"
   tmux -L "$socket" send-keys "stty -g >before; $* '$orderform'; echo \$? >status; stty -g >after" Enter
 }
-wait_status() {
-  for _ in $(seq 600); do
-    [ -s "$work/status" ] && [ -s "$work/after" ] && { cat "$work/status"; return 0; }
-    sleep 0.1
-  done
-  pane >&2
-  fail "orderform did not end"
-}
-check_terminal_restored() {
-  cmp -s "$work/before" "$work/after" || fail "terminal modes not restored"
-  [ "$(tmux -L "$socket" display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
-}
 send() { tmux -L "$socket" send-keys "$@"; }
 
 expected_cpu_name() {
@@ -104,12 +79,12 @@ expected_cpu_name() {
 
 case "$mode" in
   pty-request)
-    status="$(run_on_pty keys_request)"
+    status="$(run_on_pty 60 "exec '$orderform'" keys_request)"
     [ "$status" = 0 ] || fail "exit $status, expected 0"
     check_file
     ;;
   pty-break)
-    status="$(run_on_pty keys_break)"
+    status="$(run_on_pty 60 "exec '$orderform'" keys_break)"
     [ "$status" = 255 ] || fail "exit $status, expected 255"
     grep -qF "^C" "$work/out" || fail "no ^C"
     ;;
@@ -134,7 +109,7 @@ case "$mode" in
     wait_for "who should do this ansi?"
     send -l vorthi; sleep 0.3; send Enter M-s; sleep 0.5
     send Escape; wait_for "// vga/rip //"; sleep 0.5; send Escape
-    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    [ "$(wait_status 60)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
     pane | grep -qF "code by vorthi" || fail "closing screen gone"
     check_file
     check_terminal_restored
@@ -155,7 +130,7 @@ case "$mode" in
       [ -n "$pid" ] || fail "orderform's process not found"
       kill -INT "$pid"
     fi
-    [ "$(wait_status)" = 255 ] || fail "exit $(cat "$work/status"), expected 255"
+    [ "$(wait_status 60)" = 255 ] || fail "exit $(cat "$work/status"), expected 255"
     wait_for "^C"
     check_terminal_restored
     ;;
@@ -167,7 +142,7 @@ case "$mode" in
     send Enter
     wait_for "where did you get this velmora release?"
     send -l zed; send Enter M-s
-    [ "$(wait_status)" = 101 ] || fail "exit $(cat "$work/status"), expected 101"
+    [ "$(wait_status 60)" = 101 ] || fail "exit $(cat "$work/status"), expected 101"
     wait_for "Runtime error 101 at write ANSI_REQ.VEL line"
     check_terminal_restored
     [ "$(cat "$work/ANSI_REQ.VEL")" = $'earlier\r' ] || fail "the earlier file changed"
@@ -183,7 +158,7 @@ case "$mode" in
     wait_for "// vga/rip //"
     sleep 0.5
     send Escape
-    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    [ "$(wait_status 60)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
     written="$(cd "$outside" && find home tmp -mindepth 1)"
     [ -z "$written" ] || fail "written outside the current directory: $written"
     ;;
@@ -208,7 +183,7 @@ case "$mode" in
     send Escape; wait_for "// vga/rip //"; sleep 0.5; send Escape
     wait_for "thanks for requesting from velmora"
     send -l "echo LEFTOVER >leftover"; send Enter
-    [ "$(wait_status)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
+    [ "$(wait_status 60)" = 0 ] || fail "exit $(cat "$work/status"), expected 0"
     expected_request "they want these people to make this ANSI -" "$handle" "" "" >"$work/expected"
     cmp "$work/expected" "$work/ANSI_REQ.VEL" || fail "ANSI_REQ.VEL differs: $(sed -n 16p "$work/ANSI_REQ.VEL")"
     for _ in $(seq 50); do [ -s "$work/leftover" ] && break; sleep 0.1; done
