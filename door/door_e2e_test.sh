@@ -124,6 +124,7 @@ session_folders() { find "$root/sessions" -mindepth 1 -maxdepth 1 -type d | sort
 . "$(dirname "$0")/../tests/ten_years.sh"
 . "$(dirname "$0")/../tests/request_text.sh"
 . "$(dirname "$0")/../tests/application_text.sh"
+. "$(dirname "$0")/../tests/compare_bytes.sh"
 . "$(dirname "$0")/listening_port.sh"
 send() { tmux -L "$socket" send-keys "$@"; }
 tmux_ssh() {
@@ -162,13 +163,6 @@ expected_request() {  # HANDLE WHO1
 }
 expected_application() {
   application_text "$printBanner" ann "Ann Other" "c, asm" fun
-}
-# compare EXPECTED ACTUAL WHAT
-compare() {
-  cmp -s "$1" "$2" || {
-    diff <(od -c "$1") <(od -c "$2") | head -20 >&2
-    fail "$3 differs"
-  }
 }
 only_file() {  # the one session folder's file NAME
   local folders
@@ -292,7 +286,7 @@ saved_by() {
   file="$(grep -l -x -F "handle - $1"$'\r' "$shared"/sessions/*/ANSI_REQ.VEL 2>/dev/null || true)"
   [ -n "$file" ] && [ "$(wc -l <<<"$file")" = 1 ] || fail "not one request of $1: ${file:-none}"
   expected_request "$1" "$2" >"$work/expected"
-  compare "$work/expected" "$file" "the request of $1"
+  compare_bytes "$work/expected" "$file" "the request of $1"
   folder="$(basename "$(dirname "$file")")"
   by="$(sed 's/^[0-9]\{8\}-[0-9]\{6\}-\(.*\)-[0-9]*$/\1/' <<<"$folder")"
 }
@@ -370,7 +364,7 @@ case "$mode" in
     join_session
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
     expected_application >"$work/expected"
-    compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
+    compare_bytes "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
     ;;
   telnet)
@@ -386,7 +380,7 @@ case "$mode" in
     join_session
     wait_status >/dev/null  # telnet ends once the door has closed the connection
     expected_application >"$work/expected"
-    compare "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
+    compare_bytes "$work/expected" "$(only_file VEL_CODE.APP)" VEL_CODE.APP
     log_has "127\.0\.0\.1:[0-9]+ joinform exit 0 saved VEL_CODE\.APP [0-9.]+s$"
     ;;
   order)
@@ -425,7 +419,7 @@ case "$mode" in
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
     pane | grep -qF "thanks for requesting from velmora" || fail "the closing screen is gone"
     expected_request zed vorthi >"$work/expected"
-    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
+    compare_bytes "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
     log_has "orderform exit 0 saved ANSI_REQ\.VEL"
     ;;
   refusals)
@@ -546,7 +540,7 @@ case "$mode" in
     [ -z "$(find "$root" -name '*.tmp' -o -name '*.new' -o -name '*~')" ] || fail "temporary files left"
     # The request saved before the stop is whole, and the session that saved nothing left no folder.
     expected_request zed vorthi >"$work/expected"
-    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
+    compare_bytes "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
     ;;
   sandbox)
     [ "$(id -u)" = 0 ] || { echo "skipped: the sandbox test runs as root"; exit 0; }
@@ -1048,7 +1042,7 @@ backend text
     escape
     [ "$(wait_status)" = 0 ] || fail "ssh ended with $(cat "$work/status"), expected 0"
     expected_request "$handle" "" >"$work/expected"
-    compare "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
+    compare_bytes "$work/expected" "$(only_file ANSI_REQ.VEL)" ANSI_REQ.VEL
     echo "the field was ready $took ms after Enter"
     ;;
   *) fail "unknown mode $mode" ;;

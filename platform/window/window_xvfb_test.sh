@@ -15,6 +15,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../../tests/request_text.sh"
 . "$(dirname "$0")/../../tests/application_text.sh"
+. "$(dirname "$0")/../../tests/compare_bytes.sh"
 mode="$1"
 program="$(realpath "$2")"
 closeWindow="$(realpath "$3")"
@@ -128,12 +129,7 @@ expected_request() {  # HANDLE: the ANSI request with that handle and nothing el
   request_text "$printHead" "$contact" "they want these people to make this ANSI -" "$1" "" "" \
     >"$work/expected"
 }
-compare_file() {  # FILE: the saved file against the expected one
-  cmp "$work/expected" "$work/$1" || {
-    diff <(od -c "$work/expected") <(od -c "$work/$1") | head -20 >&2
-    fail "$1 differs"
-  }
-}
+compare_file() { compare_bytes "$work/expected" "$work/$1" "$1"; }  # FILE: the saved file
 
 case "$mode" in
   joinform)
