@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +39,11 @@
 #include "door/connection_limits.h"
 #include "door/connection_process.h"
 #include "door/form_process.h"
+#include "door/form_relay.h"
 #include "door/header_wait.h"
 #include "door/host_key.h"
 #include "door/listener.h"
 #include "door/root_folder.h"
-#include "door/session_log.h"
 
 namespace velmora::door {
 
@@ -61,12 +60,6 @@ constexpr int kStopGraceSeconds = 15;
 // Connections taken off a queue in one round, so the waits and the answers keep their turn.
 constexpr int kAcceptsPerRound = 64;
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 constexpr Refusal kNoRoot = {
     "velmora-door: the server cannot keep your answers right now; please try again later",
     "root unusable"};
@@ -77,16 +70,6 @@ constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", 
 
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void LogLine(const std::string& client, const std::string& ending) {
-  SessionRecord record;
-  record.endedAt = std::time(nullptr);
-  record.client = client;
-  record.program = "-";
-  record.ending = ending;
-  const std::string line = SessionLogLine(record) + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -393,7 +376,7 @@ class DoorServer {
         std::string port;
         const std::string address = Numeric(accepted.peer, &port);
         ::close(accepted.socket);
-        LogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
+        WriteBareLogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
       } else {
         waits_.Add(accepted.socket, NowMs());
         awaiting_[accepted.socket] = accepted;
@@ -416,7 +399,7 @@ class DoorServer {
       std::string port;
       const std::string address = Numeric(accepted.peer, &port);
       ::close(accepted.socket);
-      LogLine(address + ":" + port, "refused: " + std::string(result.why));
+      WriteBareLogLine(address + ":" + port, "refused: " + std::string(result.why));
       return;
     }
     accepted.peer = result.header->source;
@@ -455,7 +438,7 @@ class DoorServer {
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
-      LogLine(child.client, "dropped: " + std::string(refusal->log));
+      WriteBareLogLine(child.client, "dropped: " + std::string(refusal->log));
       return;
     }
     child.slot = FreeSlot();
@@ -463,7 +446,7 @@ class DoorServer {
     if (child.slot < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
       limits_.EndStartup(child.key);
       ::close(socket);
-      LogLine(child.client, "dropped: no place");
+      WriteBareLogLine(child.client, "dropped: no place");
       return;
     }
     const pid_t monitor = ::getpid();
@@ -485,7 +468,7 @@ class DoorServer {
     if (pid < 0) {
       ::close(pair[0]);
       limits_.EndStartup(child.key);
-      LogLine(child.client, "dropped: cannot fork");
+      WriteBareLogLine(child.client, "dropped: cannot fork");
       return;
     }
     child.connection = pid;
@@ -631,8 +614,8 @@ class DoorServer {
         Child& child = it->second;
         child.connection = -1;
         if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGTERM) {
-          LogLine(child.client,
-                  std::string("connection process ended by SIG") + sigabbrev_np(WTERMSIG(status)));
+          WriteBareLogLine(child.client,
+                           "connection process ended by SIG" + SignalName(WTERMSIG(status)));
         }
         if (child.first > 0) {
           ::kill(child.first, SIGKILL);  // a PID namespace's first process takes all with it
@@ -678,9 +661,8 @@ class DoorServer {
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
-    while (!children_.empty() && std::chrono::steady_clock::now() < deadline) {
+    const std::int64_t deadline = NowMs() + kStopGraceSeconds * 1000LL;
+    while (!children_.empty() && NowMs() < deadline) {
       // Forms may still ask to start while their connections end; they are told no.
       for (auto& [pid, child] : children_) {
         pollfd control{child.control, POLLIN, 0};

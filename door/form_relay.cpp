@@ -69,6 +69,14 @@ void WriteLogLine(SessionRecord record, std::int64_t startMs) {
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
+void WriteBareLogLine(const std::string& client, const std::string& ending) {
+  SessionRecord record;
+  record.client = client;
+  record.program = "-";
+  record.ending = ending;
+  WriteLogLine(record, NowMs());
+}
+
 const CutRow& RowFor(Cut cut) {
   return *std::find_if(kCuts.begin(), kCuts.end(),
                        [cut](const CutRow& row) { return row.cut == cut; });

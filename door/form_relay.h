@@ -31,6 +31,9 @@ bool StopRequested();
 
 // The connection's one line on standard error, at its end.
 void WriteLogLine(SessionRecord record, std::int64_t startMs);
+// The same for a connection that never reached a form's program ("-", no duration): one the
+// monitor turned away, or one whose process could not serve it.
+void WriteBareLogLine(const std::string& client, const std::string& ending);
 
 // Why a running form was brought to an end, the log's word for it and what the client is told
 // (after the program has put the terminal back, so the line stands below the last screen).
