@@ -21,7 +21,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -453,13 +452,13 @@ class DoorServer {
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Only its own socket, its end of the wire and the standard streams go with it.
-      ::dup2(socket, 3);
-      ::dup2(pair[1], 4);
-      ::syscall(SYS_close_range, 5U, ~0U, 0U);
+      int client = socket;
+      int wire = pair[1];
+      KeepOnly({&client, &wire});
       for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
-      Connection connection{3, 4, child.protocol, child.client};
+      Connection connection{client, wire, child.protocol, child.client};
       JailSettings jail{SlotUser(child.slot), monitor, &filter_};
       ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
