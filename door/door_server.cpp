@@ -65,7 +65,6 @@ constexpr Refusal kNoRoot = {
 constexpr Refusal kDiskFull = {
     "velmora-door: the server has no room for more answers right now; please try again later",
     "disk full"};
-constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
