@@ -155,7 +155,7 @@ class DoorSession {
   }
 
   void Relay() {
-    while (!programEnded_) {
+    while (!status_) {
       const std::int64_t now = NowMs();
       const FormWatch::Step step = watch_->Turn(
           {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_}, terminal_,
@@ -454,12 +454,10 @@ class DoorSession {
     if (got < 0 && errno == EAGAIN) {
       return 0;
     }
-    if (got == sizeof status) {
-      self.status_ = status;
-    }
+    // No status: the sandbox's first process was killed, and the form with it.
+    self.status_ = got == sizeof status ? status : SIGKILL;
     ssh_event_remove_fd(self.event_, fd);
     ::close(fd);
-    self.programEnded_ = true;
     return 0;
   }
 
@@ -493,7 +491,6 @@ class DoorSession {
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
   std::optional<FormWatch> watch_;  // once the form runs
-  bool programEnded_ = false;
   std::optional<int> status_;
 };
 
