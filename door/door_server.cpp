@@ -8,7 +8,6 @@
 // client, not the balancer, whichever protocol follows.
 #include "door/door_server.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <libssh/libssh.h>
@@ -16,7 +15,6 @@
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>

@@ -5,17 +5,12 @@
 
 #include <libssh/callbacks.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstring>
-#include <ctime>
 
 #include "door/client_input.h"
 #include "door/form_process.h"

@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <ctime>
 #include <utility>
 
 #include "door/client_input.h"
@@ -72,7 +70,7 @@ class TelnetSession {
         Say(StopRequested() ? RowFor(Cut::ServerStop).line : kPromptTooSlow);
         return std::nullopt;
       }
-      Step(static_cast<int>(std::min<std::int64_t>(left, 250)), -1);
+      Step(static_cast<int>(std::min<std::int64_t>(left, 250)));
       const TelnetPrompt::Step step = prompt_.Feed(std::exchange(typed_, {}));
       Send(step.echo);
       if (step.givenUp) {
@@ -133,7 +131,7 @@ class TelnetSession {
         resizePending_ = false;
         lastResizeMs_ = now;
       }
-      Step(resizePending_ ? static_cast<int>(kResizeEveryMs) : 250, terminal_);
+      Step(resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
     }
     // What the program wrote last (its terminal restored) goes out before our line.
     while (terminal_ >= 0 && ReadTerminal()) {
@@ -150,7 +148,7 @@ class TelnetSession {
   }
 
   // One wait on the socket (and the form's terminal and ending pipe, once there is a form).
-  void Step(int timeoutMs, int terminal) {
+  void Step(int timeoutMs) {
     pollfd fds[4] = {};
     nfds_t count = 0;
     const auto watch = [&](int fd, short events) {
@@ -163,11 +161,11 @@ class TelnetSession {
     pollfd* socket = socketEvents != 0 ? watch(socket_, socketEvents) : nullptr;
     // What the caller has not taken yet stays in the form's terminal, not in our memory.
     const short terminalEvents =
-        terminal < 0 ? 0
-                     : static_cast<short>(
-                           (output_.size() < kMaxPending && !gone_ ? POLLIN : 0) |
-                           (!typed_.empty() && TerminalTaken(terminal, &taken_) ? POLLOUT : 0));
-    pollfd* form = terminalEvents != 0 ? watch(terminal, terminalEvents) : nullptr;
+        terminal_ < 0 ? 0
+                      : static_cast<short>(
+                            (output_.size() < kMaxPending && !gone_ ? POLLIN : 0) |
+                            (!typed_.empty() && TerminalTaken(terminal_, &taken_) ? POLLOUT : 0));
+    pollfd* form = terminalEvents != 0 ? watch(terminal_, terminalEvents) : nullptr;
     pollfd* ending = ending_ >= 0 ? watch(ending_, POLLIN) : nullptr;
     if (::poll(fds, count, timeoutMs) <= 0) {
       return;
