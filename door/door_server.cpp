@@ -115,12 +115,6 @@ int Roll() {
   return static_cast<int>(value % 100);
 }
 
-// A listening socket and the protocol its connections speak.
-struct Listener {
-  int fd = -1;
-  Protocol protocol = Protocol::Ssh;
-};
-
 // A connection as accepted: its socket and the two ends' addresses.
 struct Accepted {
   int socket = -1;
@@ -136,11 +130,12 @@ struct Child {
   int control = -1;
   int slot = -1;
   Protocol protocol = Protocol::Ssh;
-  std::string key;          // what the limits count it by
-  std::string client;       // "ADDRESS:PORT"
-  std::string environment;  // "CLIENT PORT SERVER PORT"
-  bool session = false;     // logged in and counted as a session
-  std::string sessionName;  // its folder under sessions/, once made
+  std::string key;            // what the limits count it by
+  std::string client;         // "ADDRESS:PORT"
+  std::string sshConnection;  // "CLIENT CPORT SERVER SPORT"
+  std::string sshClient;      // "CLIENT CPORT SPORT"
+  bool session = false;       // logged in and counted as a session
+  std::string sessionName;    // its folder under sessions/, once made
 };
 
 class DoorServer {
@@ -183,7 +178,7 @@ class DoorServer {
       }
       watched.clear();
       owners.clear();
-      for (const Listener& listener : listeners_) {
+      for (const ListeningSocket& listener : listeners_) {
         watched.push_back({listener.fd, POLLIN, 0});
       }
       for (const auto& [id, child] : children_) {
@@ -197,7 +192,7 @@ class DoorServer {
       if (::poll(watched.data(), watched.size(), 500) > 0) {
         for (std::size_t i = 0; i < listeners_.size(); ++i) {
           if ((watched[i].revents & POLLIN) != 0) {
-            Accept(listeners_[i], kAcceptsPerRound);
+            Accept(listeners_[i]);
           }
         }
         for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -294,11 +289,11 @@ class DoorServer {
       return false;
     }
     for (const ListeningSocket& socket : listening.sockets) {
-      listeners_.push_back({socket.fd, socket.protocol});
       // The port as bound, so port 0 (any free one) can be found in the log.
       Say(std::string(socket.protocol == Protocol::Telnet ? "telnet " : "") + "listening on " +
           socket.address + (listening.fromSystemd ? ", a socket systemd passed" : ""));
     }
+    listeners_ = listening.sockets;
     if (options_.proxyProtocol) {
       Say("every connection starts with a PROXY header; instance " + instance_);
     }
@@ -352,10 +347,10 @@ class DoorServer {
     return RunAs{SlotUid(slot), static_cast<gid_t>(SlotUid(slot))};
   }
 
-  // Takes up to `most` connections off the listener's queue; false once it is empty. Behind
-  // a balancer each first waits for its PROXY header.
-  bool Accept(const Listener& listener, int most) {
-    for (int i = 0; i < most; ++i) {
+  // Takes up to kAcceptsPerRound connections off the listener's queue; false once it is
+  // empty. Behind a balancer each first waits for its PROXY header.
+  bool Accept(const ListeningSocket& listener) {
+    for (int i = 0; i < kAcceptsPerRound; ++i) {
       Accepted accepted;
       accepted.protocol = listener.protocol;
       socklen_t length = sizeof accepted.peer;
@@ -408,8 +403,8 @@ class DoorServer {
   void Drain(std::optional<std::int64_t> deadlineMs) {
     draining_ = true;
     drainDeadline_ = deadlineMs;
-    for (const Listener& listener : listeners_) {
-      while (Accept(listener, kAcceptsPerRound)) {
+    for (const ListeningSocket& listener : listeners_) {
+      while (Accept(listener)) {
       }
       ::close(listener.fd);
     }
@@ -430,7 +425,8 @@ class DoorServer {
     child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
     const std::string localAddress = Numeric(accepted.local, &localPort);
-    child.environment = address + " " + port + " " + localAddress + " " + localPort;
+    child.sshConnection = address + " " + port + " " + localAddress + " " + localPort;
+    child.sshClient = address + " " + port + " " + localPort;
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
@@ -576,16 +572,12 @@ class DoorServer {
 
   std::vector<std::string> Environment(const Child& child, const FormRequest& request,
                                        const std::string& tty) const {
-    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT" for SSH_CLIENT.
-    const std::string& full = child.environment;
-    const std::size_t second = full.find(' ', full.find(' ') + 1);
-    const std::string client = full.substr(0, second) + full.substr(full.rfind(' '));
     std::vector<std::string> environment = {
         "TERM=" + request.term,
         "HOME=" + root_.path() + "/sessions/" + child.sessionName,
         "PATH=/usr/local/bin:/usr/bin:/bin",
-        "SSH_CONNECTION=" + full,
-        "SSH_CLIENT=" + client,
+        "SSH_CONNECTION=" + child.sshConnection,
+        "SSH_CLIENT=" + child.sshClient,
         "SSH_TTY=" + tty,
         // No such audio driver: SDL's audio fails to start at once and the music kit plays on
         // its silent timer, with no emulator running for a listener who is not there.
@@ -649,7 +641,7 @@ class DoorServer {
   }
 
   void Stop() {
-    for (const Listener& listener : listeners_) {
+    for (const ListeningSocket& listener : listeners_) {
       ::close(listener.fd);
     }
     waits_.CloseAll();
@@ -696,7 +688,7 @@ class DoorServer {
   SyscallFilter filter_;
   FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
-  std::vector<Listener> listeners_;
+  std::vector<ListeningSocket> listeners_;
   std::string instance_;
   HeaderWaits waits_;
   std::map<int, Accepted> awaiting_;  // by socket, while its PROXY header is read
