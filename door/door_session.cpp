@@ -161,16 +161,14 @@ class DoorSession {
       if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
       }
-      if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
+      if (terminal_ >= 0 && resize_.Due(now)) {
         ResizeTerminal(terminal_, size_);
-        resizePending_ = false;
-        lastResizeMs_ = now;
       }
       FlushInput();
       // What the client has not taken yet stays in the form's terminal, not in our memory.
       WatchTerminal(ssh_channel_window_size(channel_) > 0 && watch_->cut() != Cut::ClientLeft &&
                     ClientWritable());
-      ssh_event_dopoll(event_, resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
+      ssh_event_dopoll(event_, resize_.WaitMs(250));
     }
     // What the program wrote last (its terminal restored) goes out before our line.
     while (terminal_ >= 0 && ReadTerminal()) {
@@ -369,7 +367,7 @@ class DoorSession {
   static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int, void* userdata) {
     DoorSession& self = From(userdata);
     self.size_ = ClampTerminalSize(width, height);
-    self.resizePending_ = true;
+    self.resize_.Changed();
     if (self.budget_ && !self.budget_->Take(kWindowChangeCost, NowMs())) {
       self.inputFlood_ = true;
     }
@@ -477,8 +475,7 @@ class DoorSession {
   std::vector<std::string> locale_;
 
   int terminal_ = -1;
-  bool resizePending_ = false;
-  std::int64_t lastResizeMs_ = 0;
+  ResizeThrottle resize_;
   bool terminalWatched_ = false;
   bool terminalDone_ = false;
   bool terminalTaken_ = false;

@@ -126,12 +126,10 @@ class TelnetSession {
       if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
       }
-      if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
+      if (terminal_ >= 0 && resize_.Due(now)) {
         ResizeTerminal(terminal_, ClampTerminalSize(window_->columns, window_->rows));
-        resizePending_ = false;
-        lastResizeMs_ = now;
       }
-      Step(resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
+      Step(resize_.WaitMs(250));
     }
     // What the program wrote last (its terminal restored) goes out before our line.
     while (terminal_ >= 0 && ReadTerminal()) {
@@ -222,7 +220,7 @@ class TelnetSession {
     }
     if (const auto window = link_.TakeWindow()) {
       window_ = window;
-      resizePending_ = true;
+      resize_.Changed();
     }
     output_ += link_.TakeOutput();
     gone_ = gone_ || link_.failed();
@@ -301,8 +299,7 @@ class TelnetSession {
   int terminal_ = -1;
   int ending_ = -1;
   bool taken_ = false;
-  bool resizePending_ = false;
-  std::int64_t lastResizeMs_ = 0;
+  ResizeThrottle resize_;
   std::optional<int> status_;
   std::optional<FormWatch> watch_;  // once the form runs
 };
