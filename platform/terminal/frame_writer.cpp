@@ -85,13 +85,10 @@ void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
 
 int Digits(int value) { return value < 10 ? 1 : value < 100 ? 2 : 3; }
 
-// The bytes an ANSI-BBS terminal acts on instead of drawing their glyph: CTerm's NUL, BEL, BS,
-// HT, LF, CR and ESC. Other terminals of the kind may act on or drop any of 00-1F and 7F
-// (PuTTY in CP437 shows none of them), so there every one is drawn as a look-alike.
-bool ActsOnBbs(std::uint8_t byte, bool cterm) {
-  if (!cterm) {
-    return byte < 0x20 || byte == 0x7F;
-  }
+// The bytes CTerm acts on instead of drawing their glyph: NUL, BEL, BS, HT, LF, CR and ESC.
+// (Other ANSI-BBS terminals may act on or drop any of 00-1F and 7F, PuTTY in CP437 shows none
+// of them, so there every one is drawn as a look-alike.)
+bool ActsOnCTerm(std::uint8_t byte) {
   switch (byte) {
     case 0x00:
     case 0x07:
@@ -469,21 +466,17 @@ void FrameWriter::SetCharacterSet(bool lines, std::string& out) {
 
 int FrameWriter::GlyphBytes(std::uint8_t character) const {
   if (traits_.ansiBbs) {
-    return traits_.cterm && ActsOnBbs(character, true) ? 2 : 1;
+    return traits_.cterm && ActsOnCTerm(character) ? 2 : 1;
   }
   return traits_.utf8 ? static_cast<int>(ShownUtf8OfCp437(character).size()) : 1;
 }
 
 void FrameWriter::PutGlyph(std::uint8_t character, std::string& out) {
   if (traits_.ansiBbs) {
-    if (!ActsOnBbs(character, traits_.cterm)) {
-      out += static_cast<char>(character);
-    } else if (traits_.cterm) {
+    if (traits_.cterm && ActsOnCTerm(character)) {
       out += '\0';  // DoorWay's literal prefix
-      out += static_cast<char>(character);
-    } else {
-      out += static_cast<char>(PrintableCp437(character));
     }
+    out += static_cast<char>(traits_.cterm ? character : PrintableCp437(character));
     if (column_ + 1 == kScreenColumns && !traits_.cterm) {
       // Autowrap is on: the cursor is on the next row now, or still on this one.
       row_ = -1;
@@ -614,8 +607,9 @@ void FrameWriter::Render(const Screen& screen, const Dac& dac, CursorShape curso
     }
   }
   if (clear_) {
-    // ANSI.SYS erases only the whole screen (ED 2); its default colours are the PC's 7 on 0.
-    out += traits_.ansiBbs ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[0m\x1b[H\x1b[J";
+    // ANSI.SYS's default colours are the PC's 7 on 0.
+    out += "\x1b[0m";
+    out += EraseScreen(traits_);
     foreground_ = traits_.ansiBbs ? 7 : kUnknown;
     background_ = traits_.ansiBbs ? 0 : kUnknown;
     blink_ = 0;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/palette.h"
@@ -60,6 +61,12 @@ constexpr bool PlainAnsiBbs(const TerminalTraits& traits) {
   return traits.ansiBbs && !traits.cterm;
 }
 
+// Clearing the whole screen and homing the cursor: ANSI.SYS erases only the whole screen
+// (ED 2), the others from the cursor down.
+constexpr std::string_view EraseScreen(const TerminalTraits& traits) {
+  return traits.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
+}
+
 // How the frames redefine the terminal's sixteen colours: only with 16 colours, else not.
 constexpr PaletteControl PaletteInUse(const TerminalTraits& traits) {
   return traits.depth == ColourDepth::k16 ? traits.palette : PaletteControl::kNone;
@@ -84,6 +91,8 @@ class FrameWriter {
   // Forgets what the terminal shows, so the next frame is drawn whole; with clear, the next
   // frame first erases the terminal (after a resize or a suspension something else drew there).
   void Invalidate(bool clear);
+
+  const TerminalTraits& traits() const { return traits_; }
 
  private:
   // A cell as the eye sees it. Fields that cannot be seen (the foreground of a blank, the

@@ -76,13 +76,12 @@ std::string EnlargeRequest(int columns, int rows, const TerminalTraits& traits) 
     }
     lines.push_back("\xC8" + rule + "\xBC");
   }
-  for (const std::string_view form : kEnlargeForms) {
-    if (!lines.empty()) {
-      break;
-    }
-    if (static_cast<int>(form.size()) <= columns) {
-      lines.emplace_back(form);
-      break;
+  if (lines.empty()) {
+    for (const std::string_view form : kEnlargeForms) {
+      if (static_cast<int>(form.size()) <= columns) {
+        lines.emplace_back(form);
+        break;
+      }
     }
   }
   if (lines.empty()) {
@@ -93,10 +92,9 @@ std::string EnlargeRequest(int columns, int rows, const TerminalTraits& traits) 
       lines.emplace_back(size.substr(0, width));
     }
   }
-  // ANSI.SYS erases only the whole screen, and has no cursor to hide.
-  std::string request = !traits.ansiBbs ? "\x1b[0m\x1b[H\x1b[J\x1b[?25l"
-                        : traits.cterm  ? "\x1b[0m\x1b[2J\x1b[H\x1b[?25l"
-                                        : "\x1b[0m\x1b[2J\x1b[H";
+  // ANSI.SYS has no cursor to hide.
+  std::string request = "\x1b[0m" + std::string(EraseScreen(traits)) +
+                        (PlainAnsiBbs(traits) ? "" : "\x1b[?25l");
   const int top = std::max(1, rows / 2 + 1 - static_cast<int>(lines.size()) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int column = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2) + 1;
@@ -113,7 +111,6 @@ TerminalMachine::TerminalMachine(int inFd, int outFd, int wakeFd, TerminalTraits
       outFd_(outFd),
       wakeFd_(wakeFd),
       writeFd_(OpenWithoutBlocking(outFd)),
-      traits_(traits),
       writer_(std::move(traits)),
       decoder_(input) {
   if (writeFd_ < 0) {
@@ -212,14 +209,14 @@ void TerminalMachine::Repaint() {
   frameWaiting_ = false;
   if (tooSmall_) {
     std::string request;
-    if (!resizeAsked_ && !PlainAnsiBbs(traits_)) {
+    if (!resizeAsked_ && !PlainAnsiBbs(writer_.traits())) {
       // Terminals that may resize themselves do so (xterm's window operations, if allowed);
       // the others ignore it. Asked once: a person who shrinks it again means it.
       request = "\x1b[8;" + std::to_string(std::max<int>(size.ws_row, kScreenRows)) + ";" +
                 std::to_string(std::max<int>(size.ws_col, kScreenColumns)) + "t";
       resizeAsked_ = true;
     }
-    Write(request + EnlargeRequest(size.ws_col, size.ws_row, traits_));
+    Write(request + EnlargeRequest(size.ws_col, size.ws_row, writer_.traits()));
     return;
   }
   if (presented_) {

@@ -71,7 +71,6 @@ class TerminalMachine : public Machine {
   int outFd_;
   int wakeFd_;
   int writeFd_;  // the terminal opened again without blocking, or outFd
-  TerminalTraits traits_;
   FrameWriter writer_;
   KeyDecoder decoder_;
   // Output the terminal has not taken yet, from sent_ on. While any is left, frames are not

@@ -61,15 +61,8 @@ constexpr std::array kForwardedSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,  
 // Signals that come from a fault in the program itself, or are sent as if they did.
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
-// The restore for a crash: colours, autowrap, cursor shape and visibility, a fresh line below
-// the PC screen. The Linux console has its own cursor-shape sequence and would print the "q"
-// of the other one.
-constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[0 q\x1b[?25h";
-constexpr std::string_view kConsoleCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?0c\x1b[?25h";
-// ANSI-BBS terminals: CTerm has autowrap and the cursor's visibility (its DoorWay and iCE are
-// rows of the mode table); the others nothing of the kind.
-constexpr std::string_view kBbsCrashRestore = "\x1b[0m\x1b[25;1H\r\n";
-constexpr std::string_view kCTermCrashRestore = "\x1b[0m\x1b[25;1H\r\n\x1b[?7h\x1b[?25h";
+// The start of the restore for a crash: colours, and a fresh line below the PC screen.
+constexpr std::string_view kCrashLine = "\x1b[0m\x1b[25;1H\r\n";
 constexpr Micros kReplyWait = 200'000;
 // How long the last frame and the restore may take to reach a slow terminal at the end.
 constexpr Micros kDrainWait = 2'000'000;
@@ -82,7 +75,7 @@ struct HandlerState {
   int ttyOut = -1;
   int savedStderr = -1;
   termios saved{};
-  std::string_view crashRestore = kCrashRestore;
+  std::string_view screenModes;  // ScreenModesBack's
   std::string_view outputRestore;  // the frame writer's: the character set
   TerminalModes modes;
 };
@@ -99,7 +92,8 @@ void RestoreOnCrash(int signal) {
   const timespec deadline = MonotonicIn(kLastWriteWaitMs);  // for all of it
   const int out = handlerState.ttyOut;
   handlerState.modes.Reset([&](std::string_view reset) { WriteBefore(out, reset, deadline); });
-  WriteBefore(out, handlerState.crashRestore, deadline);
+  WriteBefore(out, kCrashLine, deadline);
+  WriteBefore(out, handlerState.screenModes, deadline);
   WriteBefore(out, handlerState.outputRestore, deadline);
   ::tcsetattr(handlerState.ttyIn, TCSANOW, &handlerState.saved);
   if (handlerState.savedStderr >= 0) {
@@ -146,11 +140,15 @@ KeyDecoderSettings InputSettings(const TerminalFacts& facts, const TerminalTrait
           InputCharsetFor(traits.ansiBbs ? "IBM437" : facts.codeset), traits.cterm};
 }
 
-std::string_view CrashRestore(const TerminalTraits& traits) {
+// Autowrap, the cursor's shape and its visibility back as the terminal had them. The Linux
+// console has its own cursor-shape sequence and would print the "q" of the other one. Of the
+// ANSI-BBS terminals, CTerm has autowrap and the cursor's visibility (its DoorWay and iCE are
+// rows of the mode table); the others nothing of the kind.
+std::string_view ScreenModesBack(const TerminalTraits& traits) {
   if (traits.ansiBbs) {
-    return traits.cterm ? kCTermCrashRestore : kBbsCrashRestore;
+    return traits.cterm ? "\x1b[?7h\x1b[?25h" : "";
   }
-  return traits.linuxConsole ? kConsoleCrashRestore : kCrashRestore;
+  return traits.linuxConsole ? "\x1b[?7h\x1b[?0c\x1b[?25h" : "\x1b[?7h\x1b[0 q\x1b[?25h";
 }
 
 int TerminalRows(int fd) {
@@ -179,7 +177,7 @@ class Session {
     handlerState.ttyIn = kIn;
     handlerState.ttyOut = kOut;
     handlerState.saved = saved_;
-    handlerState.crashRestore = CrashRestore(traits_);
+    handlerState.screenModes = ScreenModesBack(traits_);
     handlerState.outputRestore = outputRestore_;
     handlerState.modes = TerminalModes(traits_, multiplexer_);
 
@@ -330,20 +328,14 @@ class Session {
   void LeaveScreen(bool lineFollows = false) {
     std::string leave = "\x1b[0m";
     if (machine_->tooSmall()) {
-      leave += traits_.ansiBbs ? "\x1b[2J\x1b[H" : "\x1b[H\x1b[J";
+      leave += EraseScreen(traits_);
     } else {
       // The prompt goes on the line below the PC cursor's row; a line of its own (a failed
       // save's runtime error) below the picture.
       const int row = lineFollows ? kScreenRows : machine_->lastScreen().cursorRow;
       leave += "\x1b[" + std::to_string(row) + ";1H\r\n";
     }
-    if (traits_.cterm) {
-      leave += "\x1b[?7h\x1b[?25h";
-    } else if (!traits_.ansiBbs) {
-      leave += "\x1b[?7h";
-      leave += traits_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-      leave += "\x1b[?25h";
-    }
+    leave += ScreenModesBack(traits_);
     handlerState.modes.Reset([&leave](std::string_view reset) { leave += reset; });
     handlerState.modes.Left();
     leave += outputRestore_;

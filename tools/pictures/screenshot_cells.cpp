@@ -9,6 +9,7 @@
 // none differs, 1 when some do, 2 on a usage or file error. One cell may show the terminal's
 // block cursor instead (the wanted glyph in black on grey, as the test sets the cursor's
 // colours); it is named, not counted.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -31,17 +32,26 @@ constexpr int kPixelsAllowed = 0;
 constexpr int kCursorText = 0;    // black
 constexpr int kCursorColour = 7;  // light grey
 
-int NearestColour(std::uint32_t rgb) {
-  const auto level = [](int six) { return (six * 255 + 31) / 63; };
+// The sixteen colours as the renderer draws them.
+const std::array<Pixel, 16> kColours = [] {
+  std::array<Pixel, 16> colours{};
   const Dac dac = StandardDac();
+  for (int colour = 0; colour < 16; ++colour) {
+    colours[colour] = PixelOf(ColourOf(dac, colour));
+  }
+  return colours;
+}();
+
+int NearestColour(Pixel rgb) {
   int best = 0;
   int bestDistance = 1 << 30;
   for (int colour = 0; colour < 16; ++colour) {
-    const DacEntry& e = dac[kColourToDacEntry[colour]];
-    const int dr = static_cast<int>(rgb >> 16 & 255) - level(e.red);
-    const int dg = static_cast<int>(rgb >> 8 & 255) - level(e.green);
-    const int db = static_cast<int>(rgb & 255) - level(e.blue);
-    const int d = dr * dr + dg * dg + db * db;
+    int d = 0;
+    for (const int shift : {16, 8, 0}) {
+      const int difference = static_cast<int>(rgb >> shift & 255) -
+                             static_cast<int>(kColours[colour] >> shift & 255);
+      d += difference * difference;
+    }
     if (d < bestDistance) {
       best = colour;
       bestDistance = d;
@@ -61,16 +71,12 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "screenshot_cells: %s is no PNG of at least 720x400\n", argv[1]);
     return 2;
   }
-  std::FILE* file = std::fopen(argv[2], "rb");
-  std::vector<std::uint8_t> bin(kScreenCells * 2);
-  const bool whole = file != nullptr && std::fread(bin.data(), 1, bin.size(), file) == bin.size();
-  if (file != nullptr) {
-    std::fclose(file);
-  }
-  if (!whole) {
+  std::vector<std::uint8_t> bin = ReadBin(argv[2]);
+  if (bin.size() < kScreenCells * 2) {
     std::fprintf(stderr, "screenshot_cells: cannot read 4,000 bytes of %s\n", argv[2]);
     return 2;
   }
+  bin.resize(kScreenCells * 2);
   if (lookAlikes) {
     bin = WithGlyphs(std::move(bin), PrintableCp437);
   }
