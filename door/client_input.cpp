@@ -34,6 +34,11 @@ bool OnlyOf(std::string_view text, std::string_view extra) {
 
 long long Side(long long value) { return std::clamp<long long>(value, 1, kMaxTerminalSide); }
 
+const LoginRow& RowOf(Form form) {
+  return *std::find_if(kLogins.begin(), kLogins.end(),
+                       [form](const LoginRow& row) { return row.form == form; });
+}
+
 }  // namespace
 
 std::optional<Form> FormForLogin(std::string_view login) {
@@ -45,14 +50,9 @@ std::optional<Form> FormForLogin(std::string_view login) {
   return std::nullopt;
 }
 
-std::string_view ProgramName(Form form) {
-  for (const LoginRow& row : kLogins) {
-    if (row.form == form) {
-      return row.program;
-    }
-  }
-  return {};
-}
+std::string_view ProgramName(Form form) { return RowOf(form).program; }
+
+std::string_view LoginName(Form form) { return RowOf(form).login; }
 
 std::string TerminalTypeOrFallback(std::string_view term) {
   if (term.empty() || term.size() > 64 || term.front() == '.' || !OnlyOf(term, "._+-")) {

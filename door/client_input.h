@@ -15,6 +15,7 @@ enum class Form { Join, Order };
 // `join` runs joinform, `order` runs orderform; nothing else is a form.
 std::optional<Form> FormForLogin(std::string_view login);
 std::string_view ProgramName(Form form);
+std::string_view LoginName(Form form);
 
 // A terminal type is a terminfo name: letters, digits and . _ + - only, at most 64 of them,
 // not starting with a dot (terminfo looks it up as a file name). Anything else becomes vt100.

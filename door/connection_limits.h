@@ -26,6 +26,12 @@ inline constexpr Refusal kServerFull = {
 inline constexpr Refusal kAddressFull = {
     "velmora-door: too many sessions from your address at once; please finish one first",
     "address busy"};
+// A form that cannot start and a server on its way down, told by the monitor or by a
+// connection process.
+inline constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry",
+                                         "could not start"};
+inline constexpr Refusal kServerStopping = {
+    "velmora-door: the server is shutting down; the session has ended", "server stopped"};
 // Startups turned away are closed unanswered, as OpenSSH does: answering costs a handshake.
 inline constexpr Refusal kTooManyStarting = {"", "too many logging in"};
 inline constexpr Refusal kAddressStarting = {"", "address logging in too often"};

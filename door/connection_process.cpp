@@ -1,13 +1,10 @@
 // The connection process: the jail, then the front for the connection's protocol.
 #include "door/connection_process.h"
 
-#include <unistd.h>
-
 #include <csignal>
-#include <ctime>
 
 #include "door/door_session.h"
-#include "door/session_log.h"
+#include "door/form_relay.h"
 #include "door/telnet_front.h"
 
 namespace velmora::door {
@@ -17,13 +14,7 @@ int RunConnection(const Fronts& fronts, const FrontSettings& settings, const Jai
   std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   if (!EnterConnectionJail(jail, &error)) {
-    SessionRecord record;
-    record.endedAt = std::time(nullptr);
-    record.client = connection.client;
-    record.program = "-";
-    record.ending = "could not start (" + error + ")";
-    const std::string line = SessionLogLine(record) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    WriteBareLogLine(connection.client, "could not start (" + error + ")");
     return 1;
   }
   MonitorLink monitor(connection.control);

@@ -33,10 +33,15 @@ constexpr std::string_view kUsage =
 using TextField = std::string DoorOptions::*;
 using NumberField = int DoorOptions::*;
 using FlagField = bool DoorOptions::*;
+// An ADDRESS:PORT, split into its two fields.
+struct AddressField {
+  TextField host;
+  TextField port;
+};
 
 struct OptionRow {
   std::string_view name;
-  std::variant<TextField, NumberField, FlagField> field;
+  std::variant<TextField, NumberField, FlagField, AddressField> field;
   int least;  // smallest number allowed
 };
 
@@ -59,8 +64,8 @@ constexpr std::array<OptionRow, 21> kOptions = {{
     {"--uid-base", &DoorOptions::uidBase, 1},
     {"--max-disk", &DoorOptions::maxDiskMiB, 1},
     {"--min-free", &DoorOptions::minFreeMiB, 0},
-    {"--listen", TextField{}, 0},
-    {"--telnet", TextField{}, 0},
+    {"--listen", AddressField{&DoorOptions::listenHost, &DoorOptions::listenPort}, 0},
+    {"--telnet", AddressField{&DoorOptions::telnetHost, &DoorOptions::telnetPort}, 0},
     {"--max-startups", TextField{}, 0},
 }};
 
@@ -142,23 +147,17 @@ std::variant<DoorOptions, OptionsMessage> ParseDoorOptions(const std::vector<std
       return Mistake(arg + " needs a value");
     }
     const std::string& value = args[++i];
-    if (row->name == "--listen" && value == "none") {
-      options.listenHost.clear();  // telnet instead of SSH
-      options.listenPort.clear();
-    } else if (row->name == "--listen") {
+    if (const auto* fields = std::get_if<AddressField>(&row->field)) {
       const auto address = ParseListenAddress(value);
-      if (!address) {
-        return Mistake("--listen wants ADDRESS:PORT, not " + value);
+      if (row->name == "--listen" && value == "none") {
+        options.listenHost.clear();  // telnet instead of SSH
+        options.listenPort.clear();
+      } else if (!address) {
+        return Mistake(arg + " wants ADDRESS:PORT, not " + value);
+      } else {
+        options.*(fields->host) = address->host;
+        options.*(fields->port) = address->port;
       }
-      options.listenHost = address->host;
-      options.listenPort = address->port;
-    } else if (row->name == "--telnet") {
-      const auto address = ParseListenAddress(value);
-      if (!address) {
-        return Mistake("--telnet wants ADDRESS:PORT, not " + value);
-      }
-      options.telnetHost = address->host;
-      options.telnetPort = address->port;
     } else if (row->name == "--max-startups") {
       const auto startups = ParseStartups(value);
       if (!startups) {

@@ -8,7 +8,6 @@
 // client, not the balancer, whichever protocol follows.
 #include "door/door_server.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <libssh/libssh.h>
@@ -16,17 +15,14 @@
 #include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +36,11 @@
 #include "door/connection_limits.h"
 #include "door/connection_process.h"
 #include "door/form_process.h"
+#include "door/form_relay.h"
 #include "door/header_wait.h"
 #include "door/host_key.h"
 #include "door/listener.h"
 #include "door/root_folder.h"
-#include "door/session_log.h"
 
 namespace velmora::door {
 
@@ -61,32 +57,15 @@ constexpr int kStopGraceSeconds = 15;
 // Connections taken off a queue in one round, so the waits and the answers keep their turn.
 constexpr int kAcceptsPerRound = 64;
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 constexpr Refusal kNoRoot = {
     "velmora-door: the server cannot keep your answers right now; please try again later",
     "root unusable"};
 constexpr Refusal kDiskFull = {
     "velmora-door: the server has no room for more answers right now; please try again later",
     "disk full"};
-constexpr Refusal kCannotStart = {"velmora-door: the form cannot start; sorry", "could not start"};
 
 void Say(const std::string& text) {
   const std::string line = "velmora-door: " + text + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
-}
-
-void LogLine(const std::string& client, const std::string& ending) {
-  SessionRecord record;
-  record.endedAt = std::time(nullptr);
-  record.client = client;
-  record.program = "-";
-  record.ending = ending;
-  const std::string line = SessionLogLine(record) + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -136,12 +115,6 @@ int Roll() {
   return static_cast<int>(value % 100);
 }
 
-// A listening socket and the protocol its connections speak.
-struct Listener {
-  int fd = -1;
-  Protocol protocol = Protocol::Ssh;
-};
-
 // A connection as accepted: its socket and the two ends' addresses.
 struct Accepted {
   int socket = -1;
@@ -157,11 +130,12 @@ struct Child {
   int control = -1;
   int slot = -1;
   Protocol protocol = Protocol::Ssh;
-  std::string key;          // what the limits count it by
-  std::string client;       // "ADDRESS:PORT"
-  std::string environment;  // "CLIENT PORT SERVER PORT"
-  bool session = false;     // logged in and counted as a session
-  std::string sessionName;  // its folder under sessions/, once made
+  std::string key;            // what the limits count it by
+  std::string client;         // "ADDRESS:PORT"
+  std::string sshConnection;  // "CLIENT CPORT SERVER SPORT"
+  std::string sshClient;      // "CLIENT CPORT SPORT"
+  bool session = false;       // logged in and counted as a session
+  std::string sessionName;    // its folder under sessions/, once made
 };
 
 class DoorServer {
@@ -204,7 +178,7 @@ class DoorServer {
       }
       watched.clear();
       owners.clear();
-      for (const Listener& listener : listeners_) {
+      for (const ListeningSocket& listener : listeners_) {
         watched.push_back({listener.fd, POLLIN, 0});
       }
       for (const auto& [id, child] : children_) {
@@ -218,7 +192,7 @@ class DoorServer {
       if (::poll(watched.data(), watched.size(), 500) > 0) {
         for (std::size_t i = 0; i < listeners_.size(); ++i) {
           if ((watched[i].revents & POLLIN) != 0) {
-            Accept(listeners_[i], kAcceptsPerRound);
+            Accept(listeners_[i]);
           }
         }
         for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -315,11 +289,11 @@ class DoorServer {
       return false;
     }
     for (const ListeningSocket& socket : listening.sockets) {
-      listeners_.push_back({socket.fd, socket.protocol});
       // The port as bound, so port 0 (any free one) can be found in the log.
       Say(std::string(socket.protocol == Protocol::Telnet ? "telnet " : "") + "listening on " +
           socket.address + (listening.fromSystemd ? ", a socket systemd passed" : ""));
     }
+    listeners_ = listening.sockets;
     if (options_.proxyProtocol) {
       Say("every connection starts with a PROXY header; instance " + instance_);
     }
@@ -373,10 +347,10 @@ class DoorServer {
     return RunAs{SlotUid(slot), static_cast<gid_t>(SlotUid(slot))};
   }
 
-  // Takes up to `most` connections off the listener's queue; false once it is empty. Behind
-  // a balancer each first waits for its PROXY header.
-  bool Accept(const Listener& listener, int most) {
-    for (int i = 0; i < most; ++i) {
+  // Takes up to kAcceptsPerRound connections off the listener's queue; false once it is
+  // empty. Behind a balancer each first waits for its PROXY header.
+  bool Accept(const ListeningSocket& listener) {
+    for (int i = 0; i < kAcceptsPerRound; ++i) {
       Accepted accepted;
       accepted.protocol = listener.protocol;
       socklen_t length = sizeof accepted.peer;
@@ -393,7 +367,7 @@ class DoorServer {
         std::string port;
         const std::string address = Numeric(accepted.peer, &port);
         ::close(accepted.socket);
-        LogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
+        WriteBareLogLine(address + ":" + port, "dropped: too many waiting for a PROXY header");
       } else {
         waits_.Add(accepted.socket, NowMs());
         awaiting_[accepted.socket] = accepted;
@@ -416,7 +390,7 @@ class DoorServer {
       std::string port;
       const std::string address = Numeric(accepted.peer, &port);
       ::close(accepted.socket);
-      LogLine(address + ":" + port, "refused: " + std::string(result.why));
+      WriteBareLogLine(address + ":" + port, "refused: " + std::string(result.why));
       return;
     }
     accepted.peer = result.header->source;
@@ -429,8 +403,8 @@ class DoorServer {
   void Drain(std::optional<std::int64_t> deadlineMs) {
     draining_ = true;
     drainDeadline_ = deadlineMs;
-    for (const Listener& listener : listeners_) {
-      while (Accept(listener, kAcceptsPerRound)) {
+    for (const ListeningSocket& listener : listeners_) {
+      while (Accept(listener)) {
       }
       ::close(listener.fd);
     }
@@ -451,11 +425,12 @@ class DoorServer {
     child.key = AddressKey(reinterpret_cast<const sockaddr*>(&accepted.peer));
     std::string localPort;
     const std::string localAddress = Numeric(accepted.local, &localPort);
-    child.environment = address + " " + port + " " + localAddress + " " + localPort;
+    child.sshConnection = address + " " + port + " " + localAddress + " " + localPort;
+    child.sshClient = address + " " + port + " " + localPort;
 
     if (const auto refusal = limits_.AdmitStartup(child.key, Roll())) {
       ::close(socket);
-      LogLine(child.client, "dropped: " + std::string(refusal->log));
+      WriteBareLogLine(child.client, "dropped: " + std::string(refusal->log));
       return;
     }
     child.slot = FreeSlot();
@@ -463,20 +438,20 @@ class DoorServer {
     if (child.slot < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
       limits_.EndStartup(child.key);
       ::close(socket);
-      LogLine(child.client, "dropped: no place");
+      WriteBareLogLine(child.client, "dropped: no place");
       return;
     }
     const pid_t monitor = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Only its own socket, its end of the wire and the standard streams go with it.
-      ::dup2(socket, 3);
-      ::dup2(pair[1], 4);
-      ::syscall(SYS_close_range, 5U, ~0U, 0U);
+      int client = socket;
+      int wire = pair[1];
+      KeepOnly({&client, &wire});
       for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGCHLD}) {
         std::signal(signal, SIG_DFL);
       }
-      Connection connection{3, 4, child.protocol, child.client};
+      Connection connection{client, wire, child.protocol, child.client};
       JailSettings jail{SlotUser(child.slot), monitor, &filter_};
       ::_exit(RunConnection(fronts_, frontSettings_, jail, connection));
     }
@@ -485,7 +460,7 @@ class DoorServer {
     if (pid < 0) {
       ::close(pair[0]);
       limits_.EndStartup(child.key);
-      LogLine(child.client, "dropped: cannot fork");
+      WriteBareLogLine(child.client, "dropped: cannot fork");
       return;
     }
     child.connection = pid;
@@ -597,16 +572,12 @@ class DoorServer {
 
   std::vector<std::string> Environment(const Child& child, const FormRequest& request,
                                        const std::string& tty) const {
-    // "CLIENT CPORT SERVER SPORT" becomes "CLIENT CPORT SPORT" for SSH_CLIENT.
-    const std::string& full = child.environment;
-    const std::size_t second = full.find(' ', full.find(' ') + 1);
-    const std::string client = full.substr(0, second) + full.substr(full.rfind(' '));
     std::vector<std::string> environment = {
         "TERM=" + request.term,
         "HOME=" + root_.path() + "/sessions/" + child.sessionName,
         "PATH=/usr/local/bin:/usr/bin:/bin",
-        "SSH_CONNECTION=" + full,
-        "SSH_CLIENT=" + client,
+        "SSH_CONNECTION=" + child.sshConnection,
+        "SSH_CLIENT=" + child.sshClient,
         "SSH_TTY=" + tty,
         // No such audio driver: SDL's audio fails to start at once and the music kit plays on
         // its silent timer, with no emulator running for a listener who is not there.
@@ -631,8 +602,8 @@ class DoorServer {
         Child& child = it->second;
         child.connection = -1;
         if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGTERM) {
-          LogLine(child.client,
-                  std::string("connection process ended by SIG") + sigabbrev_np(WTERMSIG(status)));
+          WriteBareLogLine(child.client,
+                           "connection process ended by SIG" + SignalName(WTERMSIG(status)));
         }
         if (child.first > 0) {
           ::kill(child.first, SIGKILL);  // a PID namespace's first process takes all with it
@@ -670,7 +641,7 @@ class DoorServer {
   }
 
   void Stop() {
-    for (const Listener& listener : listeners_) {
+    for (const ListeningSocket& listener : listeners_) {
       ::close(listener.fd);
     }
     waits_.CloseAll();
@@ -678,9 +649,8 @@ class DoorServer {
     for (const auto& [pid, child] : children_) {
       ::kill(pid, SIGTERM);
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kStopGraceSeconds);
-    while (!children_.empty() && std::chrono::steady_clock::now() < deadline) {
+    const std::int64_t deadline = NowMs() + kStopGraceSeconds * 1000LL;
+    while (!children_.empty() && NowMs() < deadline) {
       // Forms may still ask to start while their connections end; they are told no.
       for (auto& [pid, child] : children_) {
         pollfd control{child.control, POLLIN, 0};
@@ -718,7 +688,7 @@ class DoorServer {
   SyscallFilter filter_;
   FrontSettings frontSettings_;
   ssh_bind bind_ = nullptr;
-  std::vector<Listener> listeners_;
+  std::vector<ListeningSocket> listeners_;
   std::string instance_;
   HeaderWaits waits_;
   std::map<int, Accepted> awaiting_;  // by socket, while its PROXY header is read

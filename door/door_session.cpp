@@ -5,17 +5,12 @@
 
 #include <libssh/callbacks.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstring>
-#include <ctime>
 
 #include "door/client_input.h"
 #include "door/form_process.h"
@@ -155,7 +150,7 @@ class DoorSession {
   }
 
   void Relay() {
-    while (!programEnded_) {
+    while (!status_) {
       const std::int64_t now = NowMs();
       const FormWatch::Step step = watch_->Turn(
           {.gone = Gone(), .stopRequested = StopRequested(), .inputFlood = inputFlood_}, terminal_,
@@ -166,16 +161,14 @@ class DoorSession {
       if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
       }
-      if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
+      if (terminal_ >= 0 && resize_.Due(now)) {
         ResizeTerminal(terminal_, size_);
-        resizePending_ = false;
-        lastResizeMs_ = now;
       }
       FlushInput();
       // What the client has not taken yet stays in the form's terminal, not in our memory.
       WatchTerminal(ssh_channel_window_size(channel_) > 0 && watch_->cut() != Cut::ClientLeft &&
                     ClientWritable());
-      ssh_event_dopoll(event_, resizePending_ ? static_cast<int>(kResizeEveryMs) : 250);
+      ssh_event_dopoll(event_, resize_.WaitMs(250));
     }
     // What the program wrote last (its terminal restored) goes out before our line.
     while (terminal_ >= 0 && ReadTerminal()) {
@@ -374,7 +367,7 @@ class DoorSession {
   static int OnWindow(ssh_session, ssh_channel, int width, int height, int, int, void* userdata) {
     DoorSession& self = From(userdata);
     self.size_ = ClampTerminalSize(width, height);
-    self.resizePending_ = true;
+    self.resize_.Changed();
     if (self.budget_ && !self.budget_->Take(kWindowChangeCost, NowMs())) {
       self.inputFlood_ = true;
     }
@@ -454,12 +447,10 @@ class DoorSession {
     if (got < 0 && errno == EAGAIN) {
       return 0;
     }
-    if (got == sizeof status) {
-      self.status_ = status;
-    }
+    // No status: the sandbox's first process was killed, and the form with it.
+    self.status_ = got == sizeof status ? status : SIGKILL;
     ssh_event_remove_fd(self.event_, fd);
     ::close(fd);
-    self.programEnded_ = true;
     return 0;
   }
 
@@ -484,8 +475,7 @@ class DoorSession {
   std::vector<std::string> locale_;
 
   int terminal_ = -1;
-  bool resizePending_ = false;
-  std::int64_t lastResizeMs_ = 0;
+  ResizeThrottle resize_;
   bool terminalWatched_ = false;
   bool terminalDone_ = false;
   bool terminalTaken_ = false;
@@ -493,7 +483,6 @@ class DoorSession {
   std::optional<InputBudget> budget_;
   bool inputFlood_ = false;
   std::optional<FormWatch> watch_;  // once the form runs
-  bool programEnded_ = false;
   std::optional<int> status_;
 };
 

@@ -105,21 +105,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   Fail("exec");
 }
 
-// Leaves the process with its standard streams and these descriptors, as 3, 4, ... in order:
-// nothing else of the monitor's (its listeners, other connections, ROOT) reaches a session.
-void KeepOnly(std::initializer_list<int*> fds) {
-  int next = 3;
-  std::vector<int> high;
-  for (int* fd : fds) {
-    high.push_back(::fcntl(*fd, F_DUPFD, 1000));
-  }
-  for (std::size_t i = 0; i < high.size(); ++i) {
-    ::dup2(high[i], next);
-    *fds.begin()[i] = next++;
-  }
-  ::syscall(SYS_close_range, static_cast<unsigned>(next), ~0U, 0U);
-}
-
 [[noreturn]] void RunFirstProcess(FormLaunch launch, int terminal, int ending, pid_t monitor) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   KeepOnly({&terminal, &ending, &launch.programFd});
@@ -171,6 +156,19 @@ void KeepOnly(std::initializer_list<int*> fds) {
 }
 
 }  // namespace
+
+void KeepOnly(std::initializer_list<int*> fds) {
+  int next = 3;
+  std::vector<int> high;
+  for (int* fd : fds) {
+    high.push_back(::fcntl(*fd, F_DUPFD, 1000));
+  }
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    ::dup2(high[i], next);
+    *fds.begin()[i] = next++;
+  }
+  ::syscall(SYS_close_range, static_cast<unsigned>(next), ~0U, 0U);
+}
 
 std::optional<Terminal> OpenTerminal(TerminalSize size) {
   Terminal terminal;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ struct Terminal {
 };
 std::optional<Terminal> OpenTerminal(TerminalSize size);
 void ResizeTerminal(int controlling, TerminalSize size);
+
+// Leaves a forked process with its standard streams and these descriptors, as 3, 4, ... in
+// order, each pointer set to its new number: nothing else of the monitor's (its listeners,
+// other connections, ROOT) reaches a connection or a session.
+void KeepOnly(std::initializer_list<int*> fds);
 
 // Clones the sandbox's first process; the caller stays outside its namespaces and is its
 // parent (the first process dies with it). The terminal's program side is closed here.

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "door/connection_limits.h"
+
 namespace velmora::door {
 
 namespace {
@@ -29,8 +31,7 @@ constexpr std::array kCuts = {
     CutRow{Cut::SessionTime, "session time", "velmora-door: the session's time is up"},
     CutRow{Cut::InputRate, "input rate",
            "velmora-door: input came faster than a person types; the session has ended"},
-    CutRow{Cut::ServerStop, "server stopped",
-           "velmora-door: the server is shutting down; the session has ended"},
+    CutRow{Cut::ServerStop, kServerStopping.log, kServerStopping.line},
 };
 
 }  // namespace
@@ -67,6 +68,14 @@ void WriteLogLine(SessionRecord record, std::int64_t startMs) {
   record.durationMs = NowMs() - startMs;
   const std::string line = SessionLogLine(record) + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void WriteBareLogLine(const std::string& client, const std::string& ending) {
+  SessionRecord record;
+  record.client = client;
+  record.program = "-";
+  record.ending = ending;
+  WriteLogLine(record, NowMs());
 }
 
 const CutRow& RowFor(Cut cut) {

@@ -31,6 +31,9 @@ bool StopRequested();
 
 // The connection's one line on standard error, at its end.
 void WriteLogLine(SessionRecord record, std::int64_t startMs);
+// The same for a connection that never reached a form's program ("-", no duration): one the
+// monitor turned away, or one whose process could not serve it.
+void WriteBareLogLine(const std::string& client, const std::string& ending);
 
 // Why a running form was brought to an end, the log's word for it and what the client is told
 // (after the program has put the terminal back, so the line stands below the last screen).
@@ -88,6 +91,27 @@ FormEnding EndingOf(Cut cut, const std::optional<int>& status);
 inline constexpr std::int64_t kHangupGraceMs = 5000;
 // Window changes reach the form at most this often, the latest one.
 inline constexpr std::int64_t kResizeEveryMs = 50;
+
+// A front's window changes, held back to kResizeEveryMs.
+class ResizeThrottle {
+ public:
+  void Changed() { pending_ = true; }
+  // True once for the latest change when it may reach the form now.
+  bool Due(std::int64_t nowMs) {
+    if (!pending_ || nowMs - lastMs_ < kResizeEveryMs) {
+      return false;
+    }
+    pending_ = false;
+    lastMs_ = nowMs;
+    return true;
+  }
+  // How long a front's next wait may be, so a change held back is not held longer.
+  int WaitMs(int longest) const { return pending_ ? static_cast<int>(kResizeEveryMs) : longest; }
+
+ private:
+  bool pending_ = false;
+  std::int64_t lastMs_ = 0;
+};
 // The escape sequences a form puts out on its way out, for one killed before it could: the
 // cursor shown, the colours reset, and a line of its own below the last screen.
 inline constexpr std::string_view kTerminalRestore = "\x1b[0m\x1b[?25h\r\n";

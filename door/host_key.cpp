@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/root_folder.h"
+
 namespace velmora::door {
 
 namespace {
@@ -77,12 +79,6 @@ std::string WriteTemporary(int root, const char* base, const std::string& text, 
   return name;
 }
 
-std::string Octal(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
 enum class Read { Done, Missing, Failed };
 
 Read ReadKey(int root, const std::string& path, HostKey* result) {
@@ -122,15 +118,16 @@ Read ReadKey(int root, const std::string& path, HostKey* result) {
   return result->error.empty() ? Read::Done : Read::Failed;
 }
 
-// Makes a key and links it into place; false when another process's key got there first.
-bool MakeKey(int root, const std::string& path, HostKey* result) {
+// Makes a key and links it into place. When another process's key got there first, `result`
+// is left as it was, for that key to be read.
+void MakeKey(int root, const std::string& path, HostKey* result) {
   ssh_key key = nullptr;
   char* text = nullptr;
   if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK ||
       ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &text) != SSH_OK) {
     ssh_key_free(key);
     result->error = "cannot make a host key";
-    return true;
+    return;
   }
   const std::string temporary = WriteTemporary(root, kKeyName, text, 0600);
   ssh_string_free_char(text);
@@ -143,15 +140,13 @@ bool MakeKey(int root, const std::string& path, HostKey* result) {
   if (linked) {
     result->key = key;
     result->made = true;
-    return true;
+    return;
   }
   ssh_key_free(key);
   if (temporary.empty() || linkError != EEXIST) {
     result->error = "cannot write the host key " + path + ": " +
                     std::strerror(temporary.empty() ? errno : linkError);
-    return true;
   }
-  return false;
 }
 
 // The public half, for clients' known_hosts; replaced by rename, which never follows a link.

@@ -11,9 +11,9 @@ namespace velmora::door {
 
 namespace {
 
-constexpr std::string_view kLogins[] = {"join", "order"};
-
-std::string_view LoginOf(Form form) { return kLogins[form == Form::Join ? 0 : 1]; }
+RefusalText TextOf(const Refusal& refusal) {
+  return {std::string(refusal.line), std::string(refusal.log)};
+}
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -39,7 +39,7 @@ std::optional<long long> Number(std::string_view text) {
 }  // namespace
 
 std::string EncodeFormRequest(const FormRequest& request) {
-  std::string text = "S" + std::string(LoginOf(request.form)) + "\n" + request.term + "\n" +
+  std::string text = "S" + std::string(LoginName(request.form)) + "\n" + request.term + "\n" +
                      std::to_string(request.size.columns) + " " + std::to_string(request.size.rows);
   for (const std::string& variable : request.locale) {
     text += "\n" + variable;
@@ -140,8 +140,7 @@ std::optional<RefusalText> MonitorLink::Ask(std::string_view message, std::strin
                                             std::vector<int>* fds) {
   std::string answer;
   if (!SendMessage(socket_, message) || !ReceiveMessage(socket_, &answer, fds)) {
-    return RefusalText{"velmora-door: the server is shutting down; the session has ended",
-                       "server stopped"};
+    return TextOf(kServerStopping);
   }
   const auto lines = Lines(answer);
   if (lines[0] == "ok") {
@@ -155,7 +154,7 @@ std::optional<RefusalText> MonitorLink::Ask(std::string_view message, std::strin
 std::optional<RefusalText> MonitorLink::Admit(Form form) {
   std::string rest;
   std::vector<int> fds;
-  return Ask("A" + std::string(LoginOf(form)), &rest, &fds);
+  return Ask("A" + std::string(LoginName(form)), &rest, &fds);
 }
 
 std::optional<StartedForm> MonitorLink::StartForm(const FormRequest& request,
@@ -170,7 +169,7 @@ std::optional<StartedForm> MonitorLink::StartForm(const FormRequest& request,
     for (int fd : fds) {
       ::close(fd);
     }
-    *refusal = {"velmora-door: the form cannot start; sorry", "could not start"};
+    *refusal = TextOf(kCannotStart);
     return std::nullopt;
   }
   started.terminal = fds[0];

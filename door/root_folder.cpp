@@ -15,13 +15,13 @@
 
 namespace velmora::door {
 
-namespace {
-
 std::string Octal(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
 }
+
+namespace {
 
 std::string CheckOpened(const std::string& what, int fd) {
   struct stat info {};
@@ -146,8 +146,7 @@ int RootFolder::SweepSessions() {
     if (held_.count(name) != 0) {
       return;
     }
-    const int folder =
-        ::openat(sessions_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = OpenSessionFolder(name);
     if (folder < 0) {
       return;
     }
@@ -188,8 +187,7 @@ bool RootFolder::MakeSessionFolder(const std::string& stamp, const std::optional
       name->clear();
       return false;
     }
-    const int folder =
-        ::openat(sessions_, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = OpenSessionFolder(*name);
     if (folder < 0 || ::flock(folder, LOCK_EX | LOCK_NB) != 0 ||
         (user && ::fchown(folder, user->uid, user->gid) != 0)) {
       *error = "cannot prepare " + path_ + "/sessions/" + *name + ": " + std::strerror(errno);

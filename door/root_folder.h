@@ -18,6 +18,9 @@
 
 namespace velmora::door {
 
+// A file's permission bits as chmod takes them: "0755".
+std::string Octal(mode_t mode);
+
 // Why a folder of ROOT's is not safe to use, or empty when it is (st_uid, st_mode of it).
 std::string UnsafeFolderReason(const std::string& what, uid_t owner, mode_t mode, uid_t us);
 

@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <ctime>
 #include <utility>
 
 #include "door/client_input.h"
@@ -72,7 +70,7 @@ class TelnetSession {
         Say(StopRequested() ? RowFor(Cut::ServerStop).line : kPromptTooSlow);
         return std::nullopt;
       }
-      Step(static_cast<int>(std::min<std::int64_t>(left, 250)), -1);
+      Step(static_cast<int>(std::min<std::int64_t>(left, 250)));
       const TelnetPrompt::Step step = prompt_.Feed(std::exchange(typed_, {}));
       Send(step.echo);
       if (step.givenUp) {
@@ -128,12 +126,10 @@ class TelnetSession {
       if (step == FormWatch::Step::kCloseTerminal) {
         CloseTerminal();
       }
-      if (resizePending_ && now - lastResizeMs_ >= kResizeEveryMs && terminal_ >= 0) {
+      if (terminal_ >= 0 && resize_.Due(now)) {
         ResizeTerminal(terminal_, ClampTerminalSize(window_->columns, window_->rows));
-        resizePending_ = false;
-        lastResizeMs_ = now;
       }
-      Step(resizePending_ ? static_cast<int>(kResizeEveryMs) : 250, terminal_);
+      Step(resize_.WaitMs(250));
     }
     // What the program wrote last (its terminal restored) goes out before our line.
     while (terminal_ >= 0 && ReadTerminal()) {
@@ -150,7 +146,7 @@ class TelnetSession {
   }
 
   // One wait on the socket (and the form's terminal and ending pipe, once there is a form).
-  void Step(int timeoutMs, int terminal) {
+  void Step(int timeoutMs) {
     pollfd fds[4] = {};
     nfds_t count = 0;
     const auto watch = [&](int fd, short events) {
@@ -163,11 +159,11 @@ class TelnetSession {
     pollfd* socket = socketEvents != 0 ? watch(socket_, socketEvents) : nullptr;
     // What the caller has not taken yet stays in the form's terminal, not in our memory.
     const short terminalEvents =
-        terminal < 0 ? 0
-                     : static_cast<short>(
-                           (output_.size() < kMaxPending && !gone_ ? POLLIN : 0) |
-                           (!typed_.empty() && TerminalTaken(terminal, &taken_) ? POLLOUT : 0));
-    pollfd* form = terminalEvents != 0 ? watch(terminal, terminalEvents) : nullptr;
+        terminal_ < 0 ? 0
+                      : static_cast<short>(
+                            (output_.size() < kMaxPending && !gone_ ? POLLIN : 0) |
+                            (!typed_.empty() && TerminalTaken(terminal_, &taken_) ? POLLOUT : 0));
+    pollfd* form = terminalEvents != 0 ? watch(terminal_, terminalEvents) : nullptr;
     pollfd* ending = ending_ >= 0 ? watch(ending_, POLLIN) : nullptr;
     if (::poll(fds, count, timeoutMs) <= 0) {
       return;
@@ -224,7 +220,7 @@ class TelnetSession {
     }
     if (const auto window = link_.TakeWindow()) {
       window_ = window;
-      resizePending_ = true;
+      resize_.Changed();
     }
     output_ += link_.TakeOutput();
     gone_ = gone_ || link_.failed();
@@ -303,8 +299,7 @@ class TelnetSession {
   int terminal_ = -1;
   int ending_ = -1;
   bool taken_ = false;
-  bool resizePending_ = false;
-  std::int64_t lastResizeMs_ = 0;
+  ResizeThrottle resize_;
   std::optional<int> status_;
   std::optional<FormWatch> watch_;  // once the form runs
 };
