@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "door/client_input.h"
@@ -201,7 +202,7 @@ class DoorServer {
           }
         }
       }
-      for (const HeaderResult& result : waits_.Advance(watched.data() + waitsAt, NowMs())) {
+      for (const HeaderResult& result : waits_.Advance(std::span(watched).subspan(waitsAt), NowMs())) {
         Proxied(result);
       }
       Reap(false);

@@ -52,13 +52,14 @@ std::optional<HeaderResult> HeaderWaits::Read(Wait& wait) {
   return std::nullopt;
 }
 
-std::vector<HeaderResult> HeaderWaits::Advance(const pollfd* ready, std::int64_t nowMs) {
+std::vector<HeaderResult> HeaderWaits::Advance(std::span<const pollfd> ready,
+                                               std::int64_t nowMs) {
   std::vector<HeaderResult> decided;
   std::vector<Wait> still;
   for (std::size_t i = 0; i < waits_.size(); ++i) {
     Wait& wait = waits_[i];
     std::optional<HeaderResult> result;
-    if (ready[i].revents != 0) {
+    if (i < ready.size() && ready[i].revents != 0) {
       result = Read(wait);
     }
     if (!result && nowMs >= wait.deadlineMs) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ class HeaderWaits {
   // One pollfd per waiting socket, in the order Advance expects them back.
   void AppendPollFds(std::vector<pollfd>* fds) const;
   // Reads what arrived on the sockets `ready` reports and ends the waits past their time;
-  // every connection decided is returned once (its socket still open) and forgotten.
-  std::vector<HeaderResult> Advance(const pollfd* ready, std::int64_t nowMs);
+  // every connection decided is returned once (its socket still open) and forgotten. Waits
+  // added after `ready` was made (it is shorter then) are only timed.
+  std::vector<HeaderResult> Advance(std::span<const pollfd> ready, std::int64_t nowMs);
   void CloseAll();
 
  private:

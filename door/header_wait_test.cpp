@@ -43,7 +43,7 @@ std::vector<HeaderResult> Round(HeaderWaits& waits, std::int64_t nowMs) {
   for (pollfd& fd : fds) {
     fd.revents = POLLIN;
   }
-  return waits.Advance(fds.data(), nowMs);
+  return waits.Advance(fds, nowMs);
 }
 
 TEST(HeaderWaits, TakesTheHeaderInPiecesAndNotAByteMore) {
@@ -108,6 +108,31 @@ TEST(HeaderWaits, EndsWithoutAHeader) {
     EXPECT_EQ(decided[0].why, "no proxy header in time");
     EXPECT_EQ(waits.size(), 1u);
   }
+}
+
+// The listener accepts between the poll and the round that reads it: a wait added then has no
+// entry in the poll's list, so it is not read (its header stays on the socket) until the next.
+TEST(HeaderWaits, AWaitAddedAfterThePollWaitsForTheNextRound) {
+  const std::string v1 = "PROXY TCP4 127.0.5.9 127.0.0.1 12345 2222\r\n";
+  Pair polled;
+  Pair accepted;
+  HeaderWaits waits;
+  waits.Add(polled.door, 0);
+  std::vector<pollfd> fds;
+  waits.AppendPollFds(&fds);
+  fds[0].revents = POLLIN;
+  waits.Add(accepted.door, 0);
+  for (const Pair* pair : {&polled, &accepted}) {
+    ASSERT_EQ(::write(pair->balancer, v1.data(), v1.size()), static_cast<ssize_t>(v1.size()));
+  }
+  auto decided = waits.Advance(fds, 10);
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].socket, polled.door);
+  EXPECT_EQ(waits.size(), 1u);
+  decided = Round(waits, 20);
+  ASSERT_EQ(decided.size(), 1u);
+  EXPECT_EQ(decided[0].socket, accepted.door);
+  EXPECT_TRUE(decided[0].header);
 }
 
 }  // namespace
