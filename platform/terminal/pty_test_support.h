@@ -163,9 +163,9 @@ class VtermScreen {
 // What to start on the pty and how.
 struct PtyProgram {
   std::string path;
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  std::vector<std::string> unset;                                // and removed from it
+  std::vector<std::string> args{};
+  std::vector<std::pair<std::string, std::string>> environment{};  // set in the child
+  std::vector<std::string> unset{};                                // and removed from it
   int columns = 80;
   int rows = 25;
   // With its own session the pty is the program's controlling terminal, as under a terminal
