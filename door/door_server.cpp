@@ -202,7 +202,8 @@ class DoorServer {
           }
         }
       }
-      for (const HeaderResult& result : waits_.Advance(std::span(watched).subspan(waitsAt), NowMs())) {
+      const std::span<const pollfd> polledWaits = std::span(watched).subspan(waitsAt);
+      for (const HeaderResult& result : waits_.Advance(polledWaits, NowMs())) {
         Proxied(result);
       }
       Reap(false);

@@ -1,9 +1,9 @@
 // Starting a form: pseudo-terminal, sandbox, first process, program.
 //
 //   monitor ── clone ──> first process (PID 1 of the session's PID namespace)
-//                                    │ covers /proc, /dev/pts, /tmp; forwards HUP, TERM, INT
-//                                    └── fork ──> program on the terminal, in the session folder,
-//                                                 as the unprivileged user, limits set, exec
+//                         │ covers /proc, /dev/pts, /tmp; forwards HUP, TERM, INT
+//                         └── fork ──> program on the terminal, in the session folder,
+//                                      as the unprivileged user, limits set, exec
 //
 // The first process exists because a PID namespace's first process ignores signals it has no
 // handler for, and the programs end "by the same signal" after restoring their terminal.
