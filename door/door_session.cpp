@@ -190,12 +190,13 @@ class DoorSession {
     CloseChannel();
   }
 
-  // The program's wait status, sent to the client as exit-status or exit-signal.
+  // The program's wait status, known once Relay is over, sent to the client as exit-status or
+  // exit-signal.
   void SendExit() {
-    if (status_ && WIFEXITED(*status_)) {
+    if (WIFEXITED(*status_)) {
       ssh_channel_request_send_exit_status(channel_, WEXITSTATUS(*status_));
     } else {
-      const std::string name = status_ ? SignalName(WTERMSIG(*status_)) : "KILL";
+      const std::string name = SignalName(WTERMSIG(*status_));
       ssh_channel_request_send_exit_signal(channel_, name.c_str(), 0, "", "");
     }
   }
